@@ -1,0 +1,3 @@
+export class WebSocketFactory {
+  static async create(): Promise<void> {}
+}
