@@ -1,0 +1,159 @@
+import { get, writable } from 'svelte/store';
+import { WebSocketFactory } from '../link/WebSocketFactory';
+import type {
+  GridLayout,
+  OperationalModus,
+  PieChartConfig,
+  PositionMatchGrid,
+  UiModus,
+  UserInputField
+} from '../link/protocol';
+import { StoreService } from './StoreService';
+import { DEFAULT_UI_LOCALE, mergeUiTexts, uiTexts } from './uiTexts';
+
+/** Field key to the backend's field description, as received. */
+export type UserInputFieldConfig = Record<string, UserInputField>;
+
+export interface ConfigStamps {
+  frameworkVersion: string;
+  modelUpdatedAt: unknown;
+  configUpdatedAt: unknown;
+}
+
+const UI_MODI: readonly UiModus[] = ['Images', 'PieChart', 'Placeholder'];
+const OPERATIONAL_MODI: readonly OperationalModus[] = ['Default', 'Endless', 'Conveyor'];
+const IMAGE_HOST = 'http://localhost:';
+
+export const productTypes = writable<string[]>([]);
+export const currentProductType = writable<string | null>(null);
+export const isInferredProductType = writable(false);
+export const isExternallyControlledProductType = writable(false);
+export const useInputFieldConfig = writable(false);
+export const userInputFieldConfig = writable<UserInputFieldConfig>({});
+export const userInputValues = writable<Record<string, unknown>>({});
+export const imageBaseUrl = writable('');
+export const useHandsFreeMode = writable(false);
+export const uiLocale = writable(DEFAULT_UI_LOCALE);
+export const uiModus = writable<UiModus>('Images');
+export const operationalModus = writable<OperationalModus>('Default');
+export const pieChartConfig = writable<PieChartConfig | null>(null);
+export const frameworkVersion = writable('');
+export const gridLayout = writable<GridLayout | null>(null);
+export const positionMatchGrid = writable<PositionMatchGrid | null>(null);
+export const configStamps = writable<ConfigStamps>({ frameworkVersion: '', modelUpdatedAt: null, configUpdatedAt: null });
+export const configReceivedCount = writable(0);
+export const isConfigLoaded = writable(false);
+
+type Fields = Record<string, unknown>;
+
+const isRecord = (value: unknown): value is Fields =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
+
+const bool = (value: unknown): boolean => (typeof value === 'boolean' ? value : false);
+const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+const oneOf = <T extends string>(value: unknown, allowed: readonly T[], fallback: T): T =>
+  allowed.includes(value as T) ? (value as T) : fallback;
+const stamp = (value: unknown): unknown => (value === undefined ? null : value);
+
+function imageAddress(port: unknown): string {
+  // Without a valid port there is no address to load images from; an empty base makes that plain.
+  const valid = typeof port === 'number' && Number.isInteger(port) && port > 0 && port <= 65535;
+  return valid ? IMAGE_HOST + String(port) : '';
+}
+
+/** Field records keyed by field id; entries that are not records cannot describe a field. */
+function fieldConfig(value: unknown): UserInputFieldConfig {
+  if (!isRecord(value)) return {};
+  return Object.fromEntries(Object.entries(value).filter(([, field]) => isRecord(field))) as UserInputFieldConfig;
+}
+
+/** The values carried by the fields themselves; a present null counts as a value. */
+function fieldValues(config: UserInputFieldConfig): Record<string, unknown> {
+  const entries = Object.entries(config)
+    .filter(([, field]) => Object.hasOwn(field, 'Value'))
+    .map(([key, field]) => [key, (field as Fields).Value]);
+  return Object.fromEntries(entries);
+}
+
+/** A grid layout is usable when its rows are lists; anything else counts as no layout. */
+function layout(value: unknown): GridLayout | null {
+  if (!isRecord(value) || !Array.isArray(value.rows) || !value.rows.every(Array.isArray)) return null;
+  return value as unknown as GridLayout;
+}
+
+/** A position grid is a non-empty list of rows; anything else counts as none. */
+function positions(value: unknown): PositionMatchGrid | null {
+  if (!Array.isArray(value) || value.length === 0 || !value.every(Array.isArray)) return null;
+  return value as PositionMatchGrid;
+}
+
+/** Applies one configuration; every field takes its default when absent, never the previous value. */
+function applyConfig(payload: unknown): void {
+  const config: Fields = isRecord(payload) ? payload : {};
+  productTypes.set(Array.isArray(config.product_types) ? config.product_types.filter((t): t is string => typeof t === 'string') : []);
+  currentProductType.set(typeof config.current_product_type === 'string' ? config.current_product_type : null);
+  isInferredProductType.set(bool(config.is_inferred_product_type));
+  isExternallyControlledProductType.set(bool(config.is_externally_controlled_product_type));
+  useInputFieldConfig.set(bool(config.use_input_field_config));
+
+  uiTexts.set(mergeUiTexts(get(uiTexts), config.ui_texts));
+
+  const fields = fieldConfig(config.user_input_field_config);
+  userInputFieldConfig.set(fields);
+  userInputValues.set(fieldValues(fields));
+
+  imageBaseUrl.set(imageAddress(config.image_port));
+
+  useHandsFreeMode.set(bool(config.use_hands_free_mode));
+  uiLocale.set(typeof config.ui_locale === 'string' && config.ui_locale !== '' ? config.ui_locale : DEFAULT_UI_LOCALE);
+  uiModus.set(oneOf(config.ui_modus_modus, UI_MODI, 'Images'));
+  operationalModus.set(oneOf(config.operational_modus, OPERATIONAL_MODI, 'Default'));
+  pieChartConfig.set(isRecord(config.pie_chart) ? (config.pie_chart as unknown as PieChartConfig) : null);
+  frameworkVersion.set(text(config.framework_version));
+  gridLayout.set(layout(config.grid_layout));
+
+  configStamps.set({
+    frameworkVersion: text(config.framework_version),
+    modelUpdatedAt: stamp(config.model_updated_at),
+    configUpdatedAt: stamp(config.config_updated_at)
+  });
+  // After the stamps: whoever sees the count rise finds the new stamps in place.
+  configReceivedCount.update((count) => count + 1);
+  isConfigLoaded.set(true);
+}
+
+/** Keeps what the backend's configuration says, plus the later product type, grid and position updates. */
+export class ConfigStore extends StoreService {
+  protected onInit(): void {
+    const connection = WebSocketFactory.getInstance();
+    this.subscriptions.push(
+      connection.on('product_type', (_type, payload) => {
+        if (typeof payload === 'string') currentProductType.set(payload);
+      }),
+      connection.on('config', (_type, payload) => applyConfig(payload)),
+      connection.on('grid_layout', (_type, payload) => gridLayout.set(layout(payload))),
+      connection.on('cycle_complete', (_type, payload) => positionMatchGrid.set(positions(payload)))
+    );
+  }
+
+  /** Texts, locale, stamps and the receive count survive, so a reset keeps the screen's language. */
+  protected onCleanup(): void {
+    this.unsubscribeAll();
+    productTypes.set([]);
+    currentProductType.set(null);
+    isInferredProductType.set(false);
+    isExternallyControlledProductType.set(false);
+    useInputFieldConfig.set(false);
+    userInputFieldConfig.set({});
+    userInputValues.set({});
+    imageBaseUrl.set('');
+    useHandsFreeMode.set(false);
+    uiModus.set('Images');
+    operationalModus.set('Default');
+    pieChartConfig.set(null);
+    frameworkVersion.set('');
+    gridLayout.set(null);
+    positionMatchGrid.set(null);
+    isConfigLoaded.set(false);
+  }
+}

@@ -1,0 +1,79 @@
+import { get } from 'svelte/store';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import { ConfigStore, currentProductType } from './configStore';
+import { changingProductTypeMessage, isChangingProductType, ProductTypeChangeStore } from './productTypeChangeStore';
+
+let fake: FakeWebSocketService;
+let services: Array<ConfigStore | ProductTypeChangeStore>;
+
+const state = () => [get(isChangingProductType), get(changingProductTypeMessage)];
+
+beforeEach(() => {
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  fake = installFakeConnection();
+  // Initialised in the factory's order: ConfigStore before ProductTypeChangeStore.
+  services = [new ConfigStore(), new ProductTypeChangeStore()];
+  services.forEach((s) => s.init());
+});
+
+afterEach(() => {
+  services.forEach((s) => s.cleanup());
+  resetFakeConnection();
+  vi.restoreAllMocks();
+});
+
+describe('ProductTypeChangeStore', () => {
+  it('is busy with the progress text, then done with the new name already in place', () => {
+    fake.receive('config', { product_types: ['A', 'B'], current_product_type: 'A' });
+    fake.receive('product_type', { message: 'Umrüsten auf B' });
+    expect(state()).toEqual([true, 'Umrüsten auf B']);
+
+    const seenWhenDone: unknown[] = [];
+    const stop = isChangingProductType.subscribe((busy) => {
+      if (!busy) seenWhenDone.push(get(currentProductType));
+    });
+    fake.receive('product_type', 'B');
+    stop();
+    expect(state()).toEqual([false, '']);
+    expect(seenWhenDone).toEqual(['B']);
+  });
+
+  it('sets the message before the busy flag', () => {
+    const seen: unknown[] = [];
+    const stop = isChangingProductType.subscribe((busy) => busy && seen.push(get(changingProductTypeMessage)));
+    fake.receive('product_type', { message: 'Bitte warten' });
+    stop();
+    expect(seen).toEqual(['Bitte warten']);
+  });
+
+  it.each([
+    ['a record without message', {}],
+    ['a record with a non-text message', { message: 42 }],
+    ['no payload', null],
+    ['a number', 7]
+  ])('marks a change under way with an empty message for %s', (_label, payload) => {
+    fake.receive('product_type', { message: 'vorher' });
+    fake.receive('product_type', payload);
+    expect(state()).toEqual([true, '']);
+  });
+
+  it('ends the change on an error answer for product_type only, keeping the current type', () => {
+    fake.receive('config', { current_product_type: 'A' });
+    fake.receive('product_type', { message: 'Umrüsten' });
+    fake.receive('error', { event: 'lock', error: 'x' });
+    expect(state()).toEqual([true, 'Umrüsten']);
+    fake.receive('error', { event: 'product_type', error: 'failed' });
+    expect(state()).toEqual([false, '']);
+    expect(get(currentProductType)).toBe('A');
+  });
+
+  it('is idle again after cleanup and no longer listens', () => {
+    const [, changeStore] = services;
+    fake.receive('product_type', { message: 'Umrüsten' });
+    changeStore.cleanup();
+    expect(state()).toEqual([false, '']);
+    fake.receive('product_type', { message: 'später' });
+    expect(state()).toEqual([false, '']);
+  });
+});
