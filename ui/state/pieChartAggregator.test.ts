@@ -15,7 +15,8 @@ describe('PieChartAggregator, "Parts" windows', () => {
 
   it('subtracts exactly the part that leaves the window', () => {
     const aggregator = new PieChartAggregator('Parts', [2, 3]);
-    [{ DENT: 2 }, { OK: 1 }, { OK: 1, SCRATCH: 1 }, { OK: 1 }].forEach((c) => aggregator.addPart(part(c)));
+    const reports: Array<Record<string, number>> = [{ DENT: 2 }, { OK: 1 }, { OK: 1, SCRATCH: 1 }, { OK: 1 }];
+    reports.forEach((c) => aggregator.addPart(part(c)));
     expect(plain(aggregator, 2)).toEqual({ OK: 2, SCRATCH: 1 });
     expect(plain(aggregator, 3)).toEqual({ OK: 3, SCRATCH: 1 });
     expect(aggregator.buffer.map((r) => r.counts)).toEqual([{ OK: 1 }, { OK: 1, SCRATCH: 1 }, { OK: 1 }]);

@@ -43,6 +43,10 @@ describe('buildPieSlices', () => {
   it('sets the large-arc flag only beyond half the circle', () => {
     const [small, large] = slices([['X', 1], ['Y', 2]]);
     expect(small.path).toContain(' A 140 140 0 0 1 ');
+    expect(slices([['X', 1], ['Y', 1]]).map((s) => s.path)).toEqual([
+      'M 150 150 L 150 10 A 140 140 0 0 1 150 290 Z',
+      'M 150 150 L 150 290 A 140 140 0 0 1 149.99999999999997 10 Z'
+    ]);
     expect(large.path).toBe('M 150 150 L 271.24355652982143 220 A 140 140 0 1 1 149.99999999999997 10 Z');
   });
 
