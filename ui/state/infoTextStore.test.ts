@@ -1,0 +1,38 @@
+import { get } from 'svelte/store';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import { infoText, InfoTextStore } from './infoTextStore';
+
+describe('InfoTextStore', () => {
+  let connection: FakeWebSocketService;
+  let service: InfoTextStore;
+
+  beforeEach(() => {
+    connection = installFakeConnection();
+    service = new InfoTextStore();
+    service.init();
+  });
+
+  afterEach(() => {
+    service.cleanup();
+    resetFakeConnection();
+  });
+
+  it.each<[string, Array<[string, unknown]>, string | null]>([
+    ['info_text sets the text', [['info_text', { text: 'Schicht 2' }]], 'Schicht 2'],
+    ['an empty record clears it', [['info_text', { text: 'Schicht 2' }], ['info_text', {}]], null],
+    ['a text of null clears it', [['info_text', { text: 'Schicht 2' }], ['info_text', { text: null }]], null],
+    ['a payload that is no record clears it', [['info_text', { text: 'Schicht 2' }], ['info_text', null]], null],
+    ['a configuration sets it', [['config', { info_text: 'Wartung um 14 Uhr' }]], 'Wartung um 14 Uhr'],
+    ['a configuration without it clears it', [['info_text', { text: 'Schicht 2' }], ['config', {}]], null]
+  ])('%s', (_name, messages, expected) => {
+    for (const [type, payload] of messages) connection.receive(type, payload);
+    expect(get(infoText)).toBe(expected);
+  });
+
+  it('clears the text on cleanup', () => {
+    connection.receive('info_text', { text: 'Schicht 2' });
+    service.cleanup();
+    expect(get(infoText)).toBeNull();
+  });
+});
