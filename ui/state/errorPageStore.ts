@@ -1,0 +1,32 @@
+import { writable } from 'svelte/store';
+import { WebSocketFactory } from '../link/WebSocketFactory';
+import type { ErrorPagePayload } from '../link/protocol';
+import { StoreService } from './StoreService';
+
+/** The last `error_page` the backend sent, until the operator acknowledges it. */
+export const errorPayload = writable<ErrorPagePayload | null>(null);
+
+/** Removes the error landing card; the acknowledgement to the backend is the caller's. */
+export function clearErrorPage(): void {
+  errorPayload.set(null);
+}
+
+/** Keeps the newest `error_page` payload; a later one replaces the shown one. */
+export class ErrorPageStore extends StoreService {
+  protected onInit(): void {
+    this.subscriptions.push(
+      WebSocketFactory.getInstance().on('error_page', (_type, payload) => {
+        if (typeof payload === 'object' && payload !== null && !Array.isArray(payload)) {
+          errorPayload.set(payload as ErrorPagePayload);
+        } else {
+          console.warn('[error-page] dropped error_page that is not a record:', payload);
+        }
+      })
+    );
+  }
+
+  protected onCleanup(): void {
+    this.unsubscribeAll();
+    errorPayload.set(null);
+  }
+}
