@@ -1,0 +1,61 @@
+#include "webview/scheme.hpp"
+
+#include "assets/brotli.hpp"
+#include "webview/origin.hpp"
+
+#include <memory>
+
+namespace quorin::webview {
+
+namespace {
+
+void finishWithError(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, code, message);
+    webkit_uri_scheme_request_finish_error(request, error);
+}
+
+// Decompresses the file for this one response; the stream owns the bytes until WebKit drops it.
+void respond(WebKitURISchemeRequest* request, const assets::Asset& asset) {
+    std::unique_ptr<guchar, decltype(&g_free)> body(static_cast<guchar*>(g_malloc(asset.size)), g_free);
+    if (!assets::decompressInto(asset, {body.get(), asset.size})) {
+        g_printerr("terminal-app: embedded file %.*s is corrupt\n", static_cast<int>(asset.path.size()),
+                   asset.path.data());
+        finishWithError(request, G_IO_ERROR_INVALID_DATA, "corrupt embedded file");
+        return;
+    }
+    g_autoptr(GBytes) bytes = g_bytes_new_take(body.release(), asset.size);
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(WebKitURISchemeResponse) response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.size));
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, asset.contentType);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+}
+
+void handleRequest(WebKitURISchemeRequest* request, gpointer data) {
+    const auto* assets = static_cast<const assets::AssetTable*>(data);
+    if (!isLocalOrigin(webkit_uri_scheme_request_get_uri(request))) {
+        finishWithError(request, G_IO_ERROR_NOT_FOUND, "unknown host");
+        return;
+    }
+    const char* rawPath = webkit_uri_scheme_request_get_path(request);
+    g_autofree char* path = g_uri_unescape_string(rawPath != nullptr ? rawPath : "/", nullptr);
+    const assets::Asset* asset = assets->lookup(path != nullptr ? path : "/");
+    if (asset == nullptr) {
+        finishWithError(request, G_IO_ERROR_NOT_FOUND, "not found");
+        return;
+    }
+    respond(request, *asset);
+}
+
+}  // namespace
+
+void registerAssetScheme(WebKitWebContext* context, const assets::AssetTable& assets) {
+    webkit_web_context_register_uri_scheme(context, kScheme, handleRequest,
+                                           const_cast<assets::AssetTable*>(&assets), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+}
+
+}  // namespace quorin::webview
+
