@@ -1,3 +1,41 @@
+import { isConnected } from './connectionState';
+import { backendWsUrl } from './protocol';
+import type { ConnectionConfig, WebSocketService } from './WebSocketService';
+import { WebSocketServiceBrowser } from './WebSocketServiceBrowser';
+
+/** Builds, starts and hands out the one backend connection. */
 export class WebSocketFactory {
-  static async create(): Promise<void> {}
+  static instance: WebSocketService | null = null;
+
+  /** Builds the connection, mirrors its state into `isConnected` and makes the first attempt. Never rejects. */
+  static async create(): Promise<void> {
+    try {
+      const config: ConnectionConfig = { url: backendWsUrl };
+      console.log('[ws] create() url:', config.url);
+      const service = WebSocketFactory._selectService(config);
+      WebSocketFactory.instance = service;
+      service.onConnectionChange((connected) => isConnected.set(connected));
+      console.log('[ws] connect() begin');
+      await service.connect();
+      console.log('[ws] connect() resolved');
+    } catch (error) {
+      console.error('[ws] Failed to initialize WebSocket:', error instanceof Error ? error.message : 'Unknown error');
+      isConnected.set(false);
+    }
+  }
+
+  static getInstance(): WebSocketService {
+    if (!WebSocketFactory.instance) throw new Error('WebSocketFactory not initialized. Call create() first.');
+    return WebSocketFactory.instance;
+  }
+
+  static isInitialized(): boolean {
+    return WebSocketFactory.instance !== null;
+  }
+
+  /** The transport for a configuration: the web view's WebSocket. */
+  static _selectService(config: ConnectionConfig): WebSocketService {
+    console.log('[ws] selected service: WebSocketServiceBrowser');
+    return new WebSocketServiceBrowser(config);
+  }
 }
