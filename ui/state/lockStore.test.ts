@@ -1,0 +1,177 @@
+import { get } from 'svelte/store';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import {
+  effectiveLocked,
+  isLocked,
+  isUnlocking,
+  lock,
+  LockStore,
+  lockErrorText,
+  passwordRequired,
+  unlock,
+  unlockError,
+  type UnlockResult
+} from './lockStore';
+import { ScreenLockStore } from './screenLockStore';
+import { builtInUiTexts, uiTexts } from './uiTexts';
+
+let ws: FakeWebSocketService;
+let services: Array<LockStore | ScreenLockStore>;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  ws = installFakeConnection();
+  services = [new LockStore(), new ScreenLockStore()];
+  services.forEach((s) => s.init());
+});
+
+afterEach(() => {
+  services.forEach((s) => s.cleanup());
+  resetFakeConnection();
+  uiTexts.set({ ...builtInUiTexts });
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});
+
+describe('effectiveLocked', () => {
+  it('is off at start: locked, but no password required', () => {
+    expect([get(isLocked), get(passwordRequired), get(effectiveLocked)]).toEqual([true, false, false]);
+  });
+
+  it.each([
+    ['locked without password', [['config', { is_locked: true, password_required: false }]], false],
+    ['locked with password', [['config', { is_locked: true, password_required: true }]], true],
+    ['locked with password, then unlocked', [['config', { is_locked: true, password_required: true }], ['unlock', null]], false],
+    ['unlocked, then locked again', [['config', { is_locked: false, password_required: true }], ['lock', null]], true],
+    ['lock fields absent', [['config', {}]], false],
+    ['screen locked from outside while unlocked', [['config', { is_locked: false }], ['screen_locked', { locked: true }]], true],
+    ['screen lock released', [['screen_locked', { locked: true }], ['screen_locked', { locked: false }]], false],
+    ['screen locked in the configuration', [['config', { screen_locked: true }]], true],
+    ['screen lock absent from a later configuration', [['screen_locked', { locked: true }], ['config', {}]], false]
+  ])('%s', (_case, messages, expected) => {
+    for (const [type, payload] of messages as Array<[string, unknown]>) ws.receive(type, payload);
+    expect(get(effectiveLocked)).toBe(expected);
+  });
+});
+
+describe('unlock', () => {
+  const pending = (password = 'geheim'): Promise<UnlockResult> => {
+    const result = unlock(password);
+    expect([get(isUnlocking), get(unlockError)]).toEqual([true, null]);
+    return result;
+  };
+
+  it('succeeds on the unlock answer', async () => {
+    ws.receive('config', { is_locked: true, password_required: true });
+    const result = pending();
+    ws.receive('unlock', null);
+    expect(await result).toEqual({ success: true });
+    expect([get(isLocked), get(isUnlocking), get(unlockError), get(effectiveLocked)]).toEqual([false, false, null, false]);
+  });
+
+  it.each([
+    ['UNLOCK_PASSWORD_INCORRECT', 'Passwort ist falsch'],
+    ['UNLOCK_NOT_LOCKER', 'Nur der Client, der gesperrt hat, kann entsperren'],
+    ['NO_SUCH_CODE', 'NO_SUCH_CODE'],
+    ['constructor', 'constructor'],
+    ['', 'Unknown error']
+  ])('fails on the error code %j with %j', async (code, text) => {
+    const result = pending();
+    ws.receive('error', { event: 'unlock', error: code });
+    expect(await result).toEqual({ success: false, error: text });
+    expect([get(isUnlocking), get(unlockError), get(isLocked)]).toEqual([false, text, true]);
+  });
+
+  it('fails after 3000 ms without an answer', async () => {
+    const result = pending();
+    await vi.advanceTimersByTimeAsync(2999);
+    expect(get(isUnlocking)).toBe(true);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(await result).toEqual({ success: false, error: 'Entsperren fehlgeschlagen' });
+    expect([get(isUnlocking), get(unlockError)]).toEqual([false, 'Entsperren fehlgeschlagen']);
+  });
+
+  it('fails at once while disconnected, and a new attempt clears the error', async () => {
+    ws.setConnected(false);
+    expect(await unlock('geheim')).toEqual({ success: false, error: 'WebSocket not connected' });
+    expect([get(isUnlocking), get(unlockError)]).toEqual([false, 'WebSocket not connected']);
+    expect(ws.sent).toEqual([]);
+
+    ws.setConnected(true);
+    const result = pending();
+    ws.receive('unlock', null);
+    expect(await result).toEqual({ success: true });
+  });
+
+  it.each([
+    ['', null],
+    ['geheim', 'geheim']
+  ])('sends the password %j as %j with the request, never into the log', async (password, payload) => {
+    const result = unlock(password);
+    ws.receive('unlock', null);
+    await result;
+    expect(ws.sent).toEqual([['unlock', payload]]);
+    expect(JSON.stringify(vi.mocked(console.log).mock.calls)).not.toContain('geheim');
+  });
+
+  it('takes the text from the dictionary of the moment the error arrives', async () => {
+    const result = pending();
+    uiTexts.update((texts) => ({ ...texts, LockPasswordIncorrect: 'Wrong password' }));
+    ws.receive('error', { event: 'unlock', error: 'UNLOCK_PASSWORD_INCORRECT' });
+    expect(await result).toEqual({ success: false, error: 'Wrong password' });
+    expect(lockErrorText('LOCK_ALREADY_LOCKED')).toBe('System ist bereits gesperrt');
+  });
+
+  it('shows an error answer that comes without a request', () => {
+    ws.receive('error', { event: 'unlock', error: 'UNLOCK_ALREADY_UNLOCKED' });
+    expect(get(unlockError)).toBe('System ist bereits entsperrt');
+    ws.receive('error', { event: 'lock', error: 'UNLOCK_PASSWORD_INCORRECT' });
+    expect(get(unlockError)).toBe('System ist bereits entsperrt');
+  });
+});
+
+describe('lock', () => {
+  it('sends the request and leaves the state to the answer', async () => {
+    ws.receive('config', { is_locked: false, password_required: true });
+    const done = lock();
+    expect(ws.sent).toEqual([['lock', null]]);
+    expect(get(isLocked)).toBe(false);
+    ws.receive('lock', null);
+    await done;
+    expect(get(effectiveLocked)).toBe(true);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(console.error).not.toHaveBeenCalled();
+  });
+
+  it('logs a time-out after 2000 ms and changes nothing', async () => {
+    ws.receive('config', { is_locked: false });
+    const done = lock();
+    await vi.advanceTimersByTimeAsync(1999);
+    expect(console.error).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    await done;
+    expect(console.error).toHaveBeenCalledWith('Failed to lock: timeout');
+    expect(get(isLocked)).toBe(false);
+  });
+
+  it('logs a send failure and passes it to the caller', async () => {
+    ws.setConnected(false);
+    await expect(lock()).rejects.toThrow('WebSocket not connected');
+    expect(console.error).toHaveBeenCalledWith('Failed to lock:', expect.objectContaining({ message: 'WebSocket not connected' }));
+  });
+});
+
+describe('LockStore cleanup', () => {
+  it('puts the stores back and stops listening', async () => {
+    ws.receive('config', { is_locked: false, password_required: true, screen_locked: true });
+    ws.receive('error', { event: 'unlock', error: 'X' });
+    services.forEach((s) => s.cleanup());
+    expect([get(isLocked), get(passwordRequired), get(isUnlocking), get(unlockError), get(effectiveLocked)]).toEqual([true, false, false, null, false]);
+    ws.receive('config', { is_locked: true, password_required: true });
+    ws.receive('screen_locked', { locked: true });
+    expect(get(effectiveLocked)).toBe(false);
+  });
+});
