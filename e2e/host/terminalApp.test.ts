@@ -1,0 +1,102 @@
+// The real terminal-app under Xvfb and openbox, against a small WebSocket backend on port 8888.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { setTimeout as delay } from 'node:timers/promises';
+import { environmentOf, webProcesses } from './proc.ts';
+import {
+  GroupProcess,
+  TestBackend,
+  hostBinary,
+  requireHostBinary,
+  run,
+  startOpenbox,
+  startXvfb,
+  stopAll,
+  waitFor
+} from './harness.ts';
+
+describe('terminal-app', { concurrency: false }, () => {
+  let display: string;
+  let backend: TestBackend;
+  let host: GroupProcess;
+
+  before(async () => {
+    await requireHostBinary();
+    backend = await TestBackend.start();
+    ({ display } = await startXvfb());
+    await startOpenbox(display);
+    // Started with the variable set to another value: the host must overwrite it.
+    host = await GroupProcess.start('terminal-app', hostBinary, [], {
+      ...process.env,
+      DISPLAY: display,
+      LIBGL_ALWAYS_SOFTWARE: '0'
+    });
+  });
+
+  after(async () => {
+    await backend?.stop();
+    await stopAll();
+  });
+
+  async function mainWindow(): Promise<string> {
+    return waitFor('the window "Quorin AI"', 20_000, async () => {
+      if (host.hasExited) throw new Error(`terminal-app exited early:\n${host.output}`);
+      const ids = await run('xdotool', ['search', '--name', '^Quorin AI$'], display).catch(() => '');
+      return ids.trim().split('\n')[0];
+    });
+  }
+
+  test('opens one full-screen window titled "Quorin AI"', async () => {
+    const window = await mainWindow();
+    await waitFor('the window to be full-screen', 10_000, async () =>
+      (await run('xprop', ['-id', window, '_NET_WM_STATE'], display)).includes('_NET_WM_STATE_FULLSCREEN')
+    );
+    const geometry = await run('xwininfo', ['-id', window], display);
+    assert.match(geometry, /Width: 1280\n/);
+    assert.match(geometry, /Height: 800\n/);
+  });
+
+  test('the UI connects to ws://localhost:8888 and sends MessagePack pings', async () => {
+    await waitFor('the UI to connect', 30_000, () => backend.connections > 0);
+    const connectedAt = performance.now();
+    await delay(5000);
+    const pings = backend.pings(1).filter((frame) => frame.at - connectedAt <= 5000);
+    assert.ok(pings.length >= 3, `expected at least 3 pings within 5 s, got ${pings.length}`);
+  });
+
+  test('the UI connects again after the backend went away and came back', async () => {
+    await backend.stop();
+    await delay(1500);
+    backend = await TestBackend.start();
+    await waitFor('the UI to reconnect', 10_000, () => backend.connections > 0);
+    await waitFor('a ping on the new connection', 5_000, () => backend.pings().length > 0);
+  });
+
+  test('the web process runs with LIBGL_ALWAYS_SOFTWARE=1 although the host was started with 0', async () => {
+    const [webProcess] = await waitFor('a WebKit web process', 10_000, () => {
+      const found = webProcesses(host.pid);
+      return found.length > 0 ? found : null;
+    });
+    assert.equal(environmentOf(webProcess).get('LIBGL_ALWAYS_SOFTWARE'), '1');
+  });
+
+  test('a crashed web process is replaced and the UI connects again', async () => {
+    const [crashed] = webProcesses(host.pid);
+    assert.ok(crashed, 'no web process to crash');
+    const connectionsBefore = backend.connections;
+    process.kill(crashed, 'SIGKILL');
+    await waitFor('the UI to connect from a new web process', 20_000, () => backend.connections > connectionsBefore);
+    assert.equal(host.hasExited, false);
+    assert.match(host.output, /the web process crashed; loading the UI again/);
+    const replacements = webProcesses(host.pid);
+    assert.ok(replacements.length > 0 && !replacements.includes(crashed));
+  });
+
+  test('closing the window ends the process with status 0', async () => {
+    const window = await mainWindow();
+    await run('xdotool', ['windowactivate', '--sync', window], display);
+    await run('xdotool', ['key', '--clearmodifiers', 'alt+F4'], display);
+    const exit = await Promise.race([host.exited, delay(15_000).then(() => null)]);
+    assert.deepEqual(exit, { code: 0, signal: null }, `terminal-app did not end after the close:\n${host.output}`);
+  });
+});
