@@ -76,7 +76,9 @@ export class BootSequence {
     );
   }
 
+  /** Runs once; later calls do nothing. */
   async destroy(): Promise<void> {
+    if (this.stopped) return;
     this.stopped = true;
     this.options.keyTarget.removeEventListener('keydown', this.options.keyHandler as EventListener);
     for (const remove of this.removers.splice(0)) remove();
