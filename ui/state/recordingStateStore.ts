@@ -1,4 +1,4 @@
-import { writable } from 'svelte/store';
+import { writable, type Writable } from 'svelte/store';
 import { WebSocketFactory } from '../link/WebSocketFactory';
 import { StoreService } from './StoreService';
 
@@ -32,25 +32,44 @@ export function fieldOf(payload: unknown, name: string): unknown {
   return typeof payload === 'object' && payload !== null ? (payload as Record<string, unknown>)[name] : undefined;
 }
 
-/** Recording state of the default (serial number) mode, from "recording_state" and from "config". */
-export class RecordingStateStore extends StoreService {
+/**
+ * State and instruction of one operating mode, from its "recording_state" reports and from its field
+ * of "config". The default and conveyor modes show every report at once.
+ */
+export abstract class ModeReportStore extends StoreService {
+  constructor(
+    private readonly modus: string,
+    private readonly configField: string,
+    private readonly state: Writable<string | null>,
+    private readonly message: Writable<string>
+  ) {
+    super();
+  }
+
   protected onInit(): void {
     const ws = WebSocketFactory.getInstance();
     this.subscriptions.push(
-      ws.on('recording_state', (_type, payload) => this.apply(reportOfModus(payload, 'default'))),
-      ws.on('config', (_type, payload) => this.apply(readRecordingReport(fieldOf(payload, 'recording_state'))))
+      ws.on('recording_state', (_type, payload) => this.apply(reportOfModus(payload, this.modus))),
+      ws.on('config', (_type, payload) => this.apply(readRecordingReport(fieldOf(payload, this.configField))))
     );
   }
 
   protected onCleanup(): void {
     super.onCleanup();
-    recordingState.set(null);
-    recordingStateMessage.set('');
+    this.state.set(null);
+    this.message.set('');
   }
 
   private apply(report: RecordingReport | null): void {
     if (!report) return;
-    recordingState.set(report.state);
-    recordingStateMessage.set(report.message ?? '');
+    this.state.set(report.state);
+    this.message.set(report.message ?? '');
+  }
+}
+
+/** Recording state of the default (serial number) mode. */
+export class RecordingStateStore extends ModeReportStore {
+  constructor() {
+    super('default', 'recording_state', recordingState, recordingStateMessage);
   }
 }
