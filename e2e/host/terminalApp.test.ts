@@ -92,6 +92,32 @@ describe('terminal-app', { concurrency: false }, () => {
     assert.ok(replacements.length > 0 && !replacements.includes(crashed));
   });
 
+  test('after repeated crashes the host keeps its window and stops loading the UI', async () => {
+    const giveUp = /not loading the UI again/;
+    const killed: number[] = [];
+    let connectionsAtLastCrash = backend.connections - 1;
+    while (!giveUp.test(host.output) && killed.length < 4) {
+      // Only a page that is up: WebKit itself aborts the host when a sandboxed web process dies before
+      // it has reported its process id.
+      await waitFor(
+        'the UI to connect from its new web process',
+        20_000,
+        () => backend.connections > connectionsAtLastCrash && backend.openClients > 0
+      );
+      const [webProcess] = webProcesses(host.pid).filter((pid) => !killed.includes(pid));
+      assert.ok(webProcess, `no live web process after ${killed.length} crashes`);
+      connectionsAtLastCrash = backend.connections;
+      process.kill(webProcess, 'SIGKILL');
+      killed.push(webProcess);
+      await waitFor('the host to notice the crash', 10_000, () =>
+        (host.output.match(/the web process crashed/g) ?? []).length >= killed.length + 1
+      );
+    }
+    assert.match(host.output, giveUp);
+    assert.equal(host.hasExited, false);
+    await mainWindow();
+  });
+
   test('closing the window ends the process with status 0', async () => {
     const window = await mainWindow();
     await run('xdotool', ['windowactivate', '--sync', window], display);

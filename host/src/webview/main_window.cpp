@@ -4,6 +4,7 @@
 #include "webview/web_view.hpp"
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace quorin::webview {
@@ -24,6 +25,14 @@ const char* describe(WebKitWebProcessTerminationReason reason) {
         case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was terminated";
     }
     return "ended";
+}
+
+// Large enough to read on the station's touch screen from arm's length.
+std::unique_ptr<PangoAttrList, decltype(&pango_attr_list_unref)> crashMessageAttributes() {
+    std::unique_ptr<PangoAttrList, decltype(&pango_attr_list_unref)> attributes(pango_attr_list_new(),
+                                                                                 pango_attr_list_unref);
+    pango_attr_list_insert(attributes.get(), pango_attr_scale_new(2.0));
+    return attributes;
 }
 
 void applyWindowRecord(GtkWindow* window, const config::MainWindowConfig& record) {
@@ -55,6 +64,7 @@ MainWindow::MainWindow(const config::StartupRecords& records)
     auto* window = GTK_WINDOW(window_.get());
     applyWindowRecord(window, records.window);
     gtk_label_set_justify(GTK_LABEL(crashMessage_), GTK_JUSTIFY_CENTER);
+    gtk_label_set_attributes(GTK_LABEL(crashMessage_), crashMessageAttributes().get());
     gtk_stack_add_named(GTK_STACK(pages_), GTK_WIDGET(view_), "view");
     gtk_stack_add_named(GTK_STACK(pages_), crashMessage_, "crash-message");
     gtk_container_add(GTK_CONTAINER(window), pages_);
