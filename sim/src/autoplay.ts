@@ -1,0 +1,215 @@
+import type { PartFeed } from './feed.ts';
+import type { SimLog } from './log.ts';
+import type { Random } from './random.ts';
+import type { EventName, SimulatorSettings } from './settings.ts';
+import type { Station } from './station.ts';
+import { noticeTexts, stateMessages } from './texts.ts';
+import { Timers } from './timers.ts';
+
+const NOTICE_MS = 15000;
+const STATION_ERROR_MS = 6000;
+
+/**
+ * Runs the station by itself: the part cycle of the operating mode, and the occasional events
+ * chosen in the settings. Requests that touch the cycle (reset, setup error confirmation) reach it
+ * through the station's hooks.
+ */
+export class Autoplay {
+  private readonly cycleTimers = new Timers();
+  private readonly eventTimers = new Timers();
+  private running = false;
+  private pendingSetupError = false;
+  private pendingStationError = false;
+  private confirmSetupError: ((confirmed: boolean) => void) | null = null;
+  private modalPopupNext = false;
+
+  constructor(
+    private readonly settings: SimulatorSettings,
+    private readonly station: Station,
+    private readonly feed: PartFeed,
+    private readonly rng: Random,
+    private readonly log: SimLog
+  ) {}
+
+  get isRunning(): boolean {
+    return this.running;
+  }
+
+  start(): void {
+    if (this.running) return;
+    this.running = true;
+    this.station.hooks = {
+      setupErrorConfirmed: () => this.confirmSetupError?.(true),
+      cycleReset: () => this.resetCycle()
+    };
+    void this.cycleLoop();
+    if (this.settings.events.length > 0) void this.eventLoop();
+  }
+
+  /** Stops all activity and takes back what events left switched (offline, screen lock, notices). */
+  stop(): void {
+    if (!this.running) return;
+    this.running = false;
+    this.cycleTimers.cancelAll();
+    this.eventTimers.cancelAll();
+    this.confirmSetupError?.(false);
+    this.station.hooks = { setupErrorConfirmed: () => this.station.resetRecording(), cycleReset: () => this.station.resetRecording() };
+    const { state } = this.station;
+    if (!state.online) this.station.setOnline(true);
+    if (state.screenLocked) this.station.setScreenLocked(false);
+    if (state.infoText !== null) this.station.setInfoText(null);
+  }
+
+  private get partMs(): number {
+    return 60000 / this.settings.rate;
+  }
+
+  /** Abandons the current part and starts over from the mode's resting state. */
+  private resetCycle(): void {
+    this.log.info('cycle reset by the operator');
+    this.cycleTimers.cancelAll();
+    this.confirmSetupError?.(false);
+    this.station.resetRecording();
+    this.cycleTimers.after(500, () => void this.cycleLoop());
+  }
+
+  private sleep(share: number): Promise<boolean> {
+    return this.cycleTimers.sleep(Math.max(50, share * this.partMs));
+  }
+
+  private async cycleLoop(): Promise<void> {
+    while (this.running) {
+      if (!(await this.interruptions())) return;
+      const mode = this.settings.mode;
+      const finished = mode === 'default' ? await this.defaultPart() : mode === 'endless' ? await this.endlessPart() : await this.conveyorPart();
+      if (!finished) return;
+    }
+  }
+
+  /** Setup and station errors take effect between parts. False when the loop was cancelled. */
+  private async interruptions(): Promise<boolean> {
+    const mode = this.settings.mode;
+    if (this.pendingStationError) {
+      this.pendingStationError = false;
+      if (mode === 'default') this.station.setRecordingState('default', { state: 'image_error', message: stateMessages.imageError });
+      else if (mode === 'endless') this.station.setRecordingState('endless', { state: 'missing_images', message: stateMessages.missingImages });
+      else this.station.setRecordingState('conveyor', { state: 'signal_handler_error', message: stateMessages.signalError });
+      if (!(await this.cycleTimers.sleep(STATION_ERROR_MS))) return false;
+      this.station.resetRecording();
+    }
+    if (this.pendingSetupError) {
+      this.pendingSetupError = false;
+      this.station.setRecordingState(mode, { state: 'setup_error', message: stateMessages.setupError });
+      const confirmed = await new Promise<boolean>((resolve) => {
+        this.confirmSetupError = resolve;
+      });
+      this.confirmSetupError = null;
+      if (!confirmed) return false;
+      this.station.resetRecording();
+      if (!(await this.sleep(0.1))) return false;
+    }
+    return true;
+  }
+
+  /** Stations one after another, each recording its camera slot, framed by the serial number scan. */
+  private async defaultPart(): Promise<boolean> {
+    const station = this.station;
+    const stations = station.slots.length;
+    station.setRecordingState('default', { state: 'ready_enter_sn', message: stateMessages.readyEnterSn });
+    if (!(await this.sleep(0.15))) return false;
+    if (this.rng.chance(0.08)) {
+      station.setRecordingState('default', { state: 'serial_number_failed', message: stateMessages.serialFailed });
+      if (!(await this.sleep(0.15))) return false;
+      station.setRecordingState('default', { state: 'ready_enter_sn', message: stateMessages.readyEnterSn });
+      if (!(await this.sleep(0.1))) return false;
+    }
+    const part = this.feed.newPart();
+    const serial_number = part.serialNumber;
+    station.setRecordingState('default', { state: 'serial_number_acquired', message: stateMessages.serialAcquired(serial_number), serial_number });
+    if (!(await this.sleep(0.05))) return false;
+    this.feed.newCycle();
+    for (let n = 1; n <= stations; n++) {
+      station.setRecordingState('default', { state: 'recording', station: n, serial_number, message: stateMessages.recording(n) });
+      if (!(await this.sleep(0.5 / stations))) return false;
+      this.feed.sendImages(part, [part.images[n - 1]]);
+      if (n < stations) {
+        station.setRecordingState('default', { state: 'preparing', station: n, serial_number, message: stateMessages.preparing(n) });
+        if (!(await this.sleep(0.2 / stations))) return false;
+      }
+    }
+    station.setRecordingState('default', { state: 'finalizing', serial_number, message: stateMessages.finalizing });
+    if (!(await this.sleep(0.1))) return false;
+    this.feed.complete(part);
+    station.setRecordingState('default', { state: 'ready', message: stateMessages.ready });
+    return this.sleep(0.1);
+  }
+
+  /** Continuous inspection: every part recorded by all cameras at once. */
+  private async endlessPart(): Promise<boolean> {
+    this.station.setRecordingState('endless', { state: 'recording' });
+    const part = this.feed.newPart();
+    if (!(await this.sleep(0.15))) return false;
+    this.feed.sendPart(part);
+    this.station.setRecordingState('endless', { state: 'idle' });
+    return this.sleep(0.85);
+  }
+
+  /** A part passing the cameras one after another on the belt. */
+  private async conveyorPart(): Promise<boolean> {
+    this.feed.newCycle();
+    const part = this.feed.newPart();
+    for (const image of part.images) {
+      if (!(await this.sleep(0.6 / part.images.length))) return false;
+      this.feed.sendImages(part, [image]);
+    }
+    this.feed.complete(part);
+    return this.sleep(0.4);
+  }
+
+  private async eventLoop(): Promise<void> {
+    const events = this.settings.events;
+    for (let i = 0; await this.eventTimers.sleep(this.settings.eventIntervalMs); i++) {
+      this.fire(events[i % events.length]);
+    }
+  }
+
+  private fire(name: EventName): void {
+    this.log.info(`event: ${name}`);
+    const station = this.station;
+    const later = (ms: number, action: () => void): void => this.eventTimers.after(ms, action);
+    switch (name) {
+      case 'popup':
+        if (this.modalPopupNext) {
+          station.showPopup({ message: noticeTexts.popupModal, is_modal: true });
+          later(8000, () => station.showPopup(null));
+        } else {
+          station.showPopup({ message: noticeTexts.popupDismissible, is_modal: false, confirm_text: noticeTexts.popupConfirm });
+        }
+        this.modalPopupNext = !this.modalPopupNext;
+        return;
+      case 'error-page':
+        return station.showErrorPage({ title: noticeTexts.errorPageTitle, code: noticeTexts.errorPageCode, message: noticeTexts.errorPageMessage });
+      case 'info-text':
+        station.setInfoText(noticeTexts.infoText);
+        return later(NOTICE_MS, () => station.setInfoText(null));
+      case 'online':
+        station.setOnline(false);
+        return later(NOTICE_MS, () => station.setOnline(true));
+      case 'setup-error':
+        this.pendingSetupError = true;
+        return;
+      case 'station-error':
+        this.pendingStationError = true;
+        return;
+      case 'screen-lock':
+        station.setScreenLocked(true);
+        return later(NOTICE_MS, () => station.setScreenLocked(false));
+      case 'product-type': {
+        const { productTypes, currentProductType, changingProductType } = station.state;
+        if (changingProductType !== null) return;
+        const next = productTypes[(productTypes.indexOf(currentProductType ?? '') + 1) % productTypes.length];
+        return station.changeProductType(next);
+      }
+    }
+  }
+}

@@ -1,0 +1,139 @@
+import type { AnnotationRecord, GridLayout, GridPosition, ImageRecord, Point } from '../../ui/link/protocol.ts';
+import { defectKindNames, defectKinds, defectShape, polygonArea, type DefectSpec } from './defects.ts';
+import type { ImageSize, PictureSpec } from './picture.ts';
+import type { Random } from './random.ts';
+import { DESIGN_HEIGHT, DESIGN_WIDTH, viewFor, views } from './views.ts';
+
+const MODEL = { inspection_type: 'surface_inspection', model_name: 'quorin-surface', model_version: '3.2.0' } as const;
+
+/** One camera slot of a part: perspective (camera) and index (the slot within it). */
+export interface Slot {
+  perspective: number;
+  index: number;
+}
+
+export interface PartImage extends Slot {
+  picture: PictureSpec;
+}
+
+export interface Part {
+  serialNumber: string;
+  productType: string | null;
+  images: PartImage[];
+}
+
+/** The camera slots of a station: `slotCount` slots spread over the cameras, index by index. */
+export function slotsFor(cameras: number, slotCount: number): Slot[] {
+  return Array.from({ length: slotCount }, (_, k) => ({ perspective: k % cameras, index: Math.floor(k / cameras) }));
+}
+
+function slicesOf(slots: readonly Slot[], perspective: number): number {
+  return slots.filter((slot) => slot.perspective === perspective).length;
+}
+
+function rowsOf(cameras: number): number[][] {
+  const columns = Math.ceil(Math.sqrt(cameras));
+  const rows: number[][] = [];
+  for (let p = 0; p < cameras; p += columns) rows.push(Array.from({ length: Math.min(columns, cameras - p) }, (_, i) => p + i));
+  return rows;
+}
+
+/** The grid layout of the configuration: cameras in a square-ish grid, each with its slot count. */
+export function gridLayoutFor(cameras: number, slots: readonly Slot[]): GridLayout {
+  const rows = rowsOf(cameras);
+  const slice_counts: Record<string, number> = {};
+  for (let p = 0; p < cameras; p++) slice_counts[String(p)] = Math.max(1, slicesOf(slots, p));
+  const columns = Math.max(...rows.map((row) => row.reduce((sum, p) => sum + slice_counts[String(p)], 0)));
+  return { columns, rows, slice_counts };
+}
+
+/** The position-match grid of "cycle_complete": the layout's rows with every slot named. */
+export function positionGridFor(cameras: number, slots: readonly Slot[]): GridPosition[][] {
+  return rowsOf(cameras).map((row) =>
+    row.flatMap((perspective) =>
+      slots.filter((slot) => slot.perspective === perspective).map((slot) => ({ perspective, index: slot.index }))
+    )
+  );
+}
+
+/**
+ * A new part: a defective part has defects on one slot for sure and on each other slot with some
+ * chance; a slot with defects carries one or two of them at distinct sites.
+ */
+export function makePart(options: {
+  rng: Random;
+  serialNumber: string;
+  productType: string | null;
+  variant: number;
+  slots: readonly Slot[];
+  defectRate: number;
+}): Part {
+  const { rng, slots } = options;
+  const defective = rng.chance(options.defectRate);
+  const certain = rng.int(0, slots.length - 1);
+  const images = slots.map((slot, k): PartImage => {
+    const view = viewFor(slot.perspective, slot.index);
+    const defects: DefectSpec[] = [];
+    if (defective && (k === certain || rng.chance(0.3))) {
+      const sites = views[view].sites.length;
+      const first = rng.int(0, sites - 1);
+      defects.push({ kind: rng.pick(defectKindNames), site: first });
+      if (rng.chance(0.35)) defects.push({ kind: rng.pick(defectKindNames), site: (first + rng.int(1, sites - 1)) % sites });
+    }
+    return { ...slot, picture: { view, variant: options.variant, defects } };
+  });
+  return { serialNumber: options.serialNumber, productType: options.productType, images };
+}
+
+function scaled(points: readonly Point[], size: ImageSize): Point[] {
+  const sx = size.width / DESIGN_WIDTH;
+  const sy = size.height / DESIGN_HEIGHT;
+  return points.map((p) => ({ x: Math.round(p.x * sx), y: Math.round(p.y * sy) }));
+}
+
+function annotationsOf(image: PartImage, size: ImageSize, rng: Random): AnnotationRecord[] {
+  if (image.picture.defects.length === 0) {
+    return [{ label: 'OK', type: null, probability: round3(rng.between(0.9, 0.995)), coordinates: null, ...MODEL, meta: { area: 0 } }];
+  }
+  return image.picture.defects.map((defect) => {
+    const coordinates = scaled(defectShape(image.picture.view, defect).outline, size);
+    return {
+      label: defect.kind,
+      label_alias: defectKinds[defect.kind],
+      type: 'polygon',
+      probability: round3(rng.between(0.62, 0.99)),
+      coordinates,
+      ...MODEL,
+      meta: { area: Math.round(polygonArea(coordinates)) }
+    };
+  });
+}
+
+const round3 = (value: number): number => Math.round(value * 1000) / 1000;
+
+/** The "image_datas" records of some of a part's images, as the station reports them. */
+export function imageRecords(part: Part, images: readonly PartImage[], size: ImageSize, rng: Random): ImageRecord[] {
+  return images.map((image) => ({
+    perspective: image.perspective,
+    index: image.index,
+    annotations: annotationsOf(image, size, rng),
+    is_model_error: false,
+    serial_number: part.serialNumber,
+    product_type: part.productType,
+    creation_time: Date.now() / 1000,
+    production_line: 'Linie 1',
+    recording_time: round3(rng.between(0.08, 0.2)),
+    model_time: round3(rng.between(0.03, 0.09)),
+    defects_time: round3(rng.between(0.005, 0.02)),
+    polygons_time: round3(rng.between(0.005, 0.02)),
+    ui_update_time: round3(rng.between(0.01, 0.03)),
+    record_to_save_time: null
+  }));
+}
+
+/** The "pie_chart_part" counts of a part: "OK" for a good part, else each defect label found. */
+export function partCounts(part: Part): Record<string, number> {
+  const counts: Record<string, number> = {};
+  for (const image of part.images) for (const defect of image.picture.defects) counts[defect.kind] = (counts[defect.kind] ?? 0) + 1;
+  return Object.keys(counts).length === 0 ? { OK: 1 } : counts;
+}

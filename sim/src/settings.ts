@@ -1,0 +1,100 @@
+import type { ConfigRecord, UiModus } from '../../ui/link/protocol.ts';
+import type { LogSink } from './log.ts';
+import type { ImageSize } from './picture.ts';
+
+export type StationMode = 'default' | 'endless' | 'conveyor';
+export type PieChartKind = 'parts' | 'time';
+export type UpdateOutcome = 'restart' | 'success' | 'error' | 'unchanged';
+
+/** Occasional happenings that autoplay mixes into the part stream. */
+export const eventNames = [
+  'popup',
+  'error-page',
+  'info-text',
+  'online',
+  'setup-error',
+  'station-error',
+  'screen-lock',
+  'product-type'
+] as const;
+export type EventName = (typeof eventNames)[number];
+
+/** Development password of the simulated station; real stations have their own. */
+export const DEFAULT_PASSWORD = 'quorin';
+
+export interface SimulatorSettings {
+  /** WebSocket port; 0 picks a free one (tests). */
+  port: number;
+  /** Port of the image server; 0 picks a free one (announced as `image_port`). */
+  imagePort: number;
+  /** Drive parts, states and events by itself; off, it only answers and sends what it is told. */
+  autoplay: boolean;
+  mode: StationMode;
+  uiModus: UiModus;
+  pieChart: PieChartKind | null;
+  /** Unlock password; empty means unlocking needs none. */
+  password: string;
+  locked: boolean;
+  /** Parts per minute. */
+  rate: number;
+  cameras: number;
+  stations: number;
+  imageSize: ImageSize;
+  defectRate: number;
+  inputs: boolean;
+  handsFree: boolean;
+  language: 'de' | 'en';
+  events: EventName[];
+  eventIntervalMs: number;
+  hasUpdates: boolean;
+  updateOutcome: UpdateOutcome;
+  restartDowntimeMs: number;
+  updateDowntimeMs: number;
+  pcDowntimeMs: number;
+  productChangeMs: number;
+  /** Time between the steps of an update (downloading, installing, done). */
+  updateStepMs: number;
+  /** Send "ready" to every client as soon as it connects. */
+  sendReady: boolean;
+  seed: number;
+  /** Configuration fields laid over the station's own. */
+  overrides: Partial<ConfigRecord>;
+  /** Log every message (except the keep-alive); off, only the station's own events. */
+  logMessages: boolean;
+  log: LogSink;
+}
+
+export function defaultSettings(): SimulatorSettings {
+  return {
+    port: 8888,
+    imagePort: 8889,
+    autoplay: false,
+    mode: 'default',
+    uiModus: 'Images',
+    pieChart: 'parts',
+    password: DEFAULT_PASSWORD,
+    locked: false,
+    rate: 4,
+    cameras: 4,
+    stations: 4,
+    imageSize: { width: 2448, height: 2048 },
+    defectRate: 0.3,
+    inputs: false,
+    handsFree: false,
+    language: 'de',
+    events: [],
+    eventIntervalMs: 30000,
+    hasUpdates: false,
+    updateOutcome: 'restart',
+    restartDowntimeMs: 3000,
+    updateDowntimeMs: 5000,
+    pcDowntimeMs: 10000,
+    productChangeMs: 1500,
+    updateStepMs: 1000,
+    sendReady: true,
+    seed: Date.now() >>> 0,
+    overrides: {},
+    logMessages: true,
+    log: (line) => console.log(line)
+  };
+}

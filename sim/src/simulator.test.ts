@@ -1,0 +1,332 @@
+import assert from 'node:assert/strict';
+import { afterEach, beforeEach, describe, test } from 'node:test';
+import { WebSocket } from 'ws';
+import { encode } from '@msgpack/msgpack';
+import type { ConfigRecord, ImageRecord } from '../../ui/link/protocol.ts';
+import { Simulator } from './simulator.ts';
+import type { SimulatorSettings } from './settings.ts';
+import { TestClient } from './testClient.ts';
+
+const lines: string[] = [];
+let sim: Simulator;
+let clients: TestClient[] = [];
+
+async function startSim(overrides: Partial<SimulatorSettings> = {}): Promise<Simulator> {
+  sim = await Simulator.start({
+    port: 0,
+    imagePort: 0,
+    imageSize: { width: 160, height: 128 },
+    seed: 7,
+    restartDowntimeMs: 200,
+    updateDowntimeMs: 200,
+    updateStepMs: 20,
+    productChangeMs: 50,
+    log: (line) => lines.push(line),
+    ...overrides
+  });
+  return sim;
+}
+
+async function connect(): Promise<TestClient> {
+  const client = await TestClient.connect(sim.port);
+  clients.push(client);
+  return client;
+}
+
+function refused(port: number): Promise<boolean> {
+  return new Promise((resolve) => {
+    const socket = new WebSocket(`ws://localhost:${port}`);
+    socket.once('open', () => {
+      socket.terminate();
+      resolve(false);
+    });
+    socket.once('error', () => resolve(true));
+  });
+}
+
+/** Connects again as soon as the simulator listens; fails the test when it never comes back. */
+async function reconnect(timeoutMs = 5000): Promise<TestClient> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      return await connect();
+    } catch (error) {
+      if (Date.now() > deadline) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+}
+
+afterEach(async () => {
+  await Promise.all(clients.map((client) => client.close()));
+  clients = [];
+  await sim?.stop();
+  lines.length = 0;
+});
+
+describe('protocol round trips', { timeout: 20000 }, () => {
+  beforeEach(() => startSim());
+
+  test('a new client is told "ready", pings are answered, config carries the start stamp and image port', async () => {
+    const client = await connect();
+    await client.next('ready');
+    assert.equal((await client.request('ping', null, 'pong')).payload, null);
+    const config = (await client.request('config')).payload as ConfigRecord;
+    assert.equal(config.image_port, sim.imagePort);
+    assert.equal(typeof config.server_started_at, 'string');
+    assert.equal(config.operational_modus, 'Default');
+    assert.deepEqual(config.grid_layout, { columns: 2, rows: [[0, 1], [2, 3]], slice_counts: { 0: 1, 1: 1, 2: 1, 3: 1 } });
+    assert.deepEqual(sim.messages('config').length, 1, 'the simulator records what the client sent');
+  });
+
+  test('bad frames are dropped and logged, the connection stays usable', async () => {
+    const client = await connect();
+    const badFrames: Array<Uint8Array | string> = [new Uint8Array([0xc1]), 'text frame', encode({ 0: 'config', 1: null }), encode(['config']), encode([7, null])];
+    for (const frame of badFrames) client.sendRaw(frame);
+    const config = await client.request('config');
+    assert.equal(config.type, 'config');
+    assert.equal(lines.filter((line) => line.includes('dropped a')).length, badFrames.length);
+    assert.equal(client.messages.filter((m) => m.type === 'error').length, 0);
+  });
+
+  const failing: Array<[string, string, unknown, string]> = [
+    ['an unknown type', 'frobnicate', null, 'Unknown message type: frobnicate'],
+    ['a payload for a request without one', 'lock', { now: true }, 'Invalid payload for lock: expected none'],
+    ['a product type that is no text', 'product_type', 5, 'Invalid payload for product_type: expected a text'],
+    ['an unknown product type', 'product_type', 'Schraube', 'Unbekannter Produkttyp: Schraube'],
+    ['user input that is no record', 'user_input', ['a'], 'Invalid payload for user_input: expected a record'],
+    ['user input for an unknown field', 'user_input', { colour: 'red' }, 'Unbekanntes Feld: colour'],
+    ['a setup error confirmation without a setup error', 'confirm_loop_setup_error', null, 'Kein Einrichtungsfehler zu bestätigen']
+  ];
+  for (const [name, type, payload, error] of failing) {
+    test(`${name} is answered with "error"`, async () => {
+      const client = await connect();
+      const answer = await client.request(type, payload, 'error');
+      assert.deepEqual(answer.payload, { event: type, error });
+    });
+  }
+
+  test('a product type change reports progress, then the new type', async () => {
+    const client = await connect();
+    const progress = await client.request('product_type', 'Deckel D-50');
+    assert.deepEqual(progress.payload, { message: 'Produkttyp wird auf Deckel D-50 umgestellt, bitte warten...' });
+    assert.equal((await client.next('product_type')).payload, 'Deckel D-50');
+    assert.equal(((await client.request('config')).payload as ConfigRecord).current_product_type, 'Deckel D-50');
+  });
+
+  test('toggle_output_handler flips the output and tells every client', async () => {
+    const a = await connect();
+    const b = await connect();
+    assert.deepEqual((await a.request('toggle_output_handler')).payload, { is_output_handler_enabled: false });
+    assert.deepEqual((await b.next('toggle_output_handler')).payload, { is_output_handler_enabled: false });
+  });
+
+  test('confirm_popup closes the popup, a confirmed setup error returns the station to ready', async () => {
+    const client = await connect();
+    sim.station.showPopup({ message: '<p>Hallo</p>', confirm_text: 'OK' });
+    await client.next('popup');
+    assert.equal((await client.request('confirm_popup', null, 'close_popup')).payload, null);
+    sim.station.setRecordingState('default', { state: 'setup_error', message: 'Kamera fehlt' });
+    assert.equal(((await client.next('recording_state')).payload as { state: string }).state, 'setup_error');
+    await client.request('confirm_loop_setup_error');
+    assert.equal(((await client.next('recording_state')).payload as { state: string }).state, 'ready');
+  });
+});
+
+describe('lock and unlock', { timeout: 20000 }, () => {
+  test('every refusal carries its code; the password never reaches the log', async () => {
+    await startSim({ password: 'geheim-42', locked: true });
+    const owner = await connect();
+    const other = await connect();
+    const unlock = async (client: TestClient, password: unknown) => (await client.request('unlock', password, password === 'geheim-42' ? 'unlock' : 'error')).payload;
+    assert.deepEqual(await unlock(owner, null), { event: 'unlock', error: 'UNLOCK_PASSWORD_REQUIRED' });
+    assert.deepEqual(await unlock(owner, 42), { event: 'unlock', error: 'UNLOCK_PASSWORD_VALIDATION_ERROR' });
+    assert.deepEqual(await unlock(owner, 'geheim-41'), { event: 'unlock', error: 'UNLOCK_PASSWORD_INCORRECT' });
+    assert.equal(await unlock(owner, 'geheim-42'), null);
+    assert.deepEqual(await unlock(owner, 'geheim-41'), { event: 'unlock', error: 'UNLOCK_ALREADY_UNLOCKED' });
+    assert.equal((await owner.request('lock')).payload, null);
+    assert.equal((await other.next('lock')).type, 'lock', 'the other client hears of the lock');
+    assert.deepEqual((await owner.request('lock', null, 'error')).payload, { event: 'lock', error: 'LOCK_ALREADY_LOCKED' });
+    assert.deepEqual(await unlock(other, 'geheim-41'), { event: 'unlock', error: 'UNLOCK_NOT_LOCKER' });
+    assert.equal(await unlock(owner, 'geheim-42'), null);
+    assert.ok(lines.some((line) => line.includes('← unlock ***')));
+    assert.ok(!lines.some((line) => line.includes('geheim')), 'no log line shows the password');
+  });
+
+  test('without a password any unlock succeeds; a station locked with a password refuses changes', async () => {
+    await startSim({ password: '', locked: true });
+    const client = await connect();
+    assert.equal(((await client.request('config')).payload as ConfigRecord).password_required, false);
+    assert.equal((await client.request('unlock')).payload, null);
+    await sim.stop();
+    await startSim({ locked: true });
+    const locked = await connect();
+    assert.deepEqual((await locked.request('product_type', 'Deckel D-50', 'error')).payload, { event: 'product_type', error: 'Station ist gesperrt' });
+  });
+});
+
+describe('user input', { timeout: 20000 }, () => {
+  beforeEach(() => startSim({ inputs: true }));
+
+  test('valid values are accepted and kept; a value the field cannot take is refused with its reason', async () => {
+    const client = await connect();
+    const values = { order_number: 'A-1', shift: 'late', coating: 'Pulver', rework: true, quantity: 3, production_date: '24.12.2025', inspection_time: '24.12.2025 13:45', findings: ['Grat'] };
+    assert.equal((await client.request('user_input', values)).payload, null);
+    const fields = ((await client.request('config')).payload as ConfigRecord).user_input_field_config!;
+    assert.equal(fields.shift.Value, 'late');
+    assert.deepEqual(fields.findings.Value, ['Grat']);
+    const refusals: Array<[Record<string, unknown>, string]> = [
+      [{ production_date: '2025-12-24' }, 'Produktionsdatum: Datum bitte als TT.MM.JJJJ eingeben'],
+      [{ shift: 'weekend' }, 'Schicht: ungültige Auswahl'],
+      [{ quantity: -1 }, 'Stückzahl: ganze Zahl ab 0 erwartet'],
+      [{ findings: ['Grat', 'Rost'] }, 'Auffälligkeiten: ungültige Auswahl'],
+      [{ rework: 'ja' }, 'Nacharbeit: Ja oder Nein erwartet']
+    ];
+    for (const [input, error] of refusals) {
+      assert.deepEqual((await client.request('user_input', input, 'error')).payload, { event: 'user_input', error });
+    }
+  });
+});
+
+describe('restarts, updates and dropped connections', { timeout: 20000 }, () => {
+  test('restart_application drops the connection, refuses connections while down, returns with a new start stamp', async () => {
+    await startSim();
+    const client = await connect();
+    const before = ((await client.request('config')).payload as ConfigRecord).server_started_at;
+    client.send('restart_application');
+    await client.closed;
+    assert.equal(await refused(sim.port), true);
+    const again = await reconnect();
+    const after = ((await again.request('config')).payload as ConfigRecord).server_started_at;
+    assert.notEqual(after, before);
+  });
+
+  test('update reports progress, drops, and comes back with changed stamps and no pending update', async () => {
+    await startSim({ hasUpdates: true });
+    const client = await connect();
+    const before = (await client.request('config')).payload as ConfigRecord;
+    assert.deepEqual((await client.request('check_updates')).payload, { has_updates: true });
+    assert.deepEqual((await client.request('update')).payload, { status: 'downloading' });
+    assert.deepEqual((await client.next('update')).payload, { status: 'installing' });
+    await client.closed;
+    const again = await reconnect();
+    const after = (await again.request('config')).payload as ConfigRecord;
+    assert.notEqual(after.server_started_at, before.server_started_at);
+    assert.notEqual(after.framework_version, before.framework_version);
+    assert.notEqual(after.model_updated_at, before.model_updated_at);
+    assert.equal(after.has_updates, false);
+  });
+
+  const outcomes: Array<[SimulatorSettings['updateOutcome'], unknown]> = [
+    ['success', { status: 'success' }],
+    ['error', { status: 'error', error: 'Installation fehlgeschlagen: Paketprüfung nicht bestanden' }]
+  ];
+  for (const [outcome, last] of outcomes) {
+    test(`an update ending in ${outcome} keeps the connection`, async () => {
+      await startSim({ hasUpdates: true, updateOutcome: outcome });
+      const client = await connect();
+      await client.request('update');
+      await client.next('update');
+      assert.deepEqual((await client.next('update')).payload, last);
+      assert.equal(sim.clientCount, 1);
+    });
+  }
+
+  test('an update without a pending one fails at once', async () => {
+    await startSim();
+    const client = await connect();
+    assert.deepEqual((await client.request('update')).payload, { status: 'error', error: 'Kein Update verfügbar' });
+  });
+
+  test('drop really drops; restore listens again, with a new stamp only when restarted', async () => {
+    await startSim();
+    const client = await connect();
+    const first = ((await client.request('config')).payload as ConfigRecord).server_started_at;
+    await sim.drop();
+    await client.closed;
+    assert.equal(await refused(sim.port), true);
+    await assert.rejects(fetch(`http://localhost:${sim.imagePort}/frame/0/0`));
+    await sim.restore();
+    const same = await connect();
+    assert.equal(((await same.request('config')).payload as ConfigRecord).server_started_at, first);
+    await sim.drop();
+    await sim.restore({ restart: true });
+    const next = await connect();
+    assert.notEqual(((await next.request('config')).payload as ConfigRecord).server_started_at, first);
+  });
+
+  test('waitForMessage sees requests already received and the next one, and times out plainly', async () => {
+    await startSim();
+    const client = await connect();
+    client.send('config');
+    assert.equal((await sim.waitForMessage('config')).type, 'config');
+    const next = sim.waitForMessage('user_interaction_started', { includePast: false });
+    client.send('user_interaction_started');
+    assert.equal((await next).payload, null);
+    await assert.rejects(sim.waitForMessage('shutdown_pc', { timeoutMs: 50 }), /no "shutdown_pc" message/);
+  });
+});
+
+describe('parts and pictures', { timeout: 20000 }, () => {
+  test('a part is announced in the cycle frame and its pictures are JPEGs at camera size with outlines inside', async () => {
+    await startSim();
+    const client = await connect();
+    const part = sim.sendPart({ defectRate: 1 });
+    await client.next('new_cycle');
+    const records = (await client.next('image_datas')).payload as ImageRecord[];
+    assert.deepEqual(records.map((r) => [r.perspective, r.index]), [[0, 0], [1, 0], [2, 0], [3, 0]]);
+    assert.ok(records.every((r) => r.serial_number === part.serialNumber && r.image === undefined));
+    const defects = records.flatMap((r) => r.annotations ?? []).filter((a) => a.label !== 'OK');
+    assert.ok(defects.length > 0);
+    for (const defect of defects) {
+      assert.equal(defect.type, 'polygon');
+      assert.ok(defect.coordinates!.every((p) => p.x >= 0 && p.x <= 160 && p.y >= 0 && p.y <= 128));
+    }
+    assert.deepEqual((await client.next('cycle_complete')).payload, [[{ perspective: 0, index: 0 }, { perspective: 1, index: 0 }], [{ perspective: 2, index: 0 }, { perspective: 3, index: 0 }]]);
+    const counts = ((await client.next('pie_chart_part')).payload as { counts: Record<string, number> }).counts;
+    assert.equal(Object.values(counts).reduce((a, b) => a + b, 0), defects.length);
+
+    const picture = await fetch(`http://localhost:${sim.imagePort}/frame/2/0?ts=${Date.now()}`);
+    assert.equal(picture.status, 200);
+    assert.equal(picture.headers.get('content-type'), 'image/jpeg');
+    const bytes = new Uint8Array(await picture.arrayBuffer());
+    assert.deepEqual([bytes[0], bytes[1]], [0xff, 0xd8]);
+    assert.equal((await fetch(`http://localhost:${sim.imagePort}/frame/9/0`)).status, 404);
+    assert.equal((await fetch(`http://localhost:${sim.imagePort}/elsewhere`)).status, 404);
+  });
+
+  const modes: Array<[SimulatorSettings['mode'], string]> = [
+    ['default', 'default'],
+    ['endless', 'endless'],
+    ['conveyor', 'conveyor']
+  ];
+  for (const [mode, modus] of modes) {
+    test(`autoplay in ${mode} mode runs whole parts`, async () => {
+      await startSim({ mode, rate: 600, autoplay: true });
+      const client = await connect();
+      const config = (await client.request('config')).payload as ConfigRecord;
+      assert.equal(config.operational_modus, mode[0].toUpperCase() + mode.slice(1));
+      await client.next('new_cycle');
+      await client.next('image_datas');
+      await client.next('cycle_complete');
+      await client.next('pie_chart_part');
+      if (mode !== 'conveyor') {
+        const states = client.messages.filter((m) => m.type === 'recording_state').map((m) => m.payload as { modus: string });
+        assert.ok(states.length > 0 && states.every((s) => s.modus === modus));
+      }
+    });
+  }
+
+  test('reset_loop_cycle abandons the running part and starts over from ready', async () => {
+    await startSim({ rate: 6, autoplay: true });
+    const client = await connect();
+    await client.next('new_cycle');
+    client.send('reset_loop_cycle');
+    for (;;) {
+      const state = (await client.next('recording_state')).payload as { state: string };
+      if (state.state === 'ready') break;
+      assert.ok(['recording', 'preparing'].includes(state.state), `unexpected ${state.state} before the reset took effect`);
+    }
+    assert.equal(((await client.next('recording_state')).payload as { state: string }).state, 'ready_enter_sn');
+  });
+});
