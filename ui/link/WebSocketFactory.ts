@@ -1,5 +1,7 @@
 import { isConnected } from './connectionState';
-import { backendWsUrl } from './protocol';
+import { connectionUrl } from './mockBackendUrl';
+import { MockWebSocketService } from './MockWebSocketService';
+import { simulatedBackendMarker } from './protocol';
 import type { ConnectionConfig, WebSocketService } from './WebSocketService';
 import { WebSocketServiceBrowser } from './WebSocketServiceBrowser';
 
@@ -10,7 +12,7 @@ export class WebSocketFactory {
   /** Builds the connection, mirrors its state into `isConnected` and makes the first attempt. Never rejects. */
   static async create(): Promise<void> {
     try {
-      const config: ConnectionConfig = { url: backendWsUrl };
+      const config: ConnectionConfig = { url: connectionUrl() };
       console.log('[ws] create() url:', config.url);
       const service = WebSocketFactory._selectService(config);
       WebSocketFactory.instance = service;
@@ -33,8 +35,12 @@ export class WebSocketFactory {
     return WebSocketFactory.instance !== null;
   }
 
-  /** The transport for a configuration: the web view's WebSocket. */
+  /** The transport for a configuration: the simulated backend for a "MOCK" URL, else the web view's WebSocket. */
   static _selectService(config: ConnectionConfig): WebSocketService {
+    if (config.url.includes(simulatedBackendMarker)) {
+      console.log('[ws] selected service: MockWebSocketService');
+      return new MockWebSocketService(config);
+    }
     console.log('[ws] selected service: WebSocketServiceBrowser');
     return new WebSocketServiceBrowser(config);
   }
