@@ -54,7 +54,8 @@ export class FakeHost {
           async invoke(cmd: string, args: Record<string, unknown> = {}) {
             const call = page[binding] as (text: string) => Promise<string>;
             const reply = JSON.parse(await call(JSON.stringify({ cmd, args }))) as { ok: boolean; value?: unknown; error?: string };
-            if (!reply.ok) throw new Error(reply.error);
+            // The host rejects with its error text, not with an Error object.
+            if (!reply.ok) throw reply.error;
             return reply.value ?? null;
           },
           transformCallback(fn: (argument: unknown) => void, once = false) {
@@ -85,18 +86,23 @@ export class FakeHost {
     );
   }
 
-  /** The callback id of a HostChannel argument ("__CHANNEL__:<id>"). */
-  static channelId(argument: unknown): number {
+  /** The host's end of a channel that a call received as an argument ("__CHANNEL__:<id>"). */
+  channel(argument: unknown): { send(message: unknown): Promise<void>; end(): Promise<void> } {
     const match = typeof argument === 'string' ? /^__CHANNEL__:(\d+)$/.exec(argument) : null;
     if (!match) throw new Error(`not a channel argument: ${JSON.stringify(argument)}`);
-    return Number(match[1]);
+    const id = Number(match[1]);
+    let index = 0;
+    return {
+      send: (message) => this.callBack(id, { index: index++, message }),
+      end: () => this.callBack(id, { index, end: true })
+    };
   }
 
   private async invoke(text: string): Promise<string> {
     const { cmd, args } = JSON.parse(text) as HostCall;
     this.calls.push({ cmd, args });
     const handler = this.handlers.get(cmd);
-    if (!handler) return JSON.stringify({ ok: false, error: `unknown command: ${cmd}` });
+    if (!handler) return JSON.stringify({ ok: false, error: `command not available: ${cmd}` });
     try {
       return JSON.stringify({ ok: true, value: (await handler(args ?? {})) ?? null });
     } catch (error) {
