@@ -105,7 +105,7 @@ export function helpText(): string {
   return [
     'Quorin AI station simulator: an inspection backend on ws://localhost:8888 with its image server.',
     '',
-    'Usage: npm run sim -- [options]',
+    'Usage: npm run start --workspace sim -- [options]   (from the repository root)',
     '',
     ...rows.map(([left, right]) => `  ${left.padEnd(width)}${right}`),
     ''

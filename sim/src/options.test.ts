@@ -1,0 +1,48 @@
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { helpText, parseArgs, PASSWORD_ENV, UsageError } from './options.ts';
+
+describe('command line', () => {
+  test('options set the settings; a run from the command line plays by itself', () => {
+    const { settings, help } = parseArgs(
+      ['--mode', 'endless', '--rate', '12', '--events', 'popup, online', '--set', 'is_inferred_product_type=true', '--image-size', '640x480', '--restart-downtime', '0.5', '--no-ready'],
+      { [PASSWORD_ENV]: 'from-env' }
+    );
+    assert.equal(help, false);
+    assert.equal(settings.autoplay, true);
+    assert.equal(settings.mode, 'endless');
+    assert.equal(settings.rate, 12);
+    assert.deepEqual(settings.events, ['popup', 'online']);
+    assert.deepEqual(settings.overrides, { is_inferred_product_type: true });
+    assert.deepEqual(settings.imageSize, { width: 640, height: 480 });
+    assert.equal(settings.restartDowntimeMs, 500);
+    assert.equal(settings.sendReady, false);
+    assert.equal(settings.password, 'from-env');
+    assert.equal(parseArgs(['--password', '', '--events', 'all']).settings.password, '');
+    assert.equal(parseArgs(['--events', 'all']).settings.events.length, 8);
+  });
+
+  const bad: Array<[string[], RegExp]> = [
+    [['--mode', 'turbo'], /--mode must be one of default, endless, conveyor/],
+    [['--rate', '0'], /--rate must be a number from 0.1 to 600/],
+    [['--port', '70000'], /--port must be a whole number/],
+    [['--cameras', '2.5'], /--cameras must be a whole number/],
+    [['--events', 'popup,fire'], /--events must be one of/],
+    [['--set', 'novalue'], /--set needs FIELD=JSON/],
+    [['--set', 'popup={'], /--set popup: the value is not JSON/],
+    [['--image-size', 'big'], /--image-size must look like 2448x2048/],
+    [['--port'], /--port needs a value/],
+    [['--frobnicate'], /unknown option "--frobnicate"/]
+  ];
+  for (const [args, message] of bad) {
+    test(`refuses ${args.join(' ')}`, () => {
+      assert.throws(() => parseArgs(args), (error: unknown) => error instanceof UsageError && message.test(error.message));
+    });
+  }
+
+  test('--help is recognised and the text names every option', () => {
+    assert.equal(parseArgs(['--help']).help, true);
+    const text = helpText();
+    for (const flag of ['--port', '--image-port', '--mode', '--ui-modus', '--password', '--rate', '--events', '--update-outcome']) assert.ok(text.includes(flag), flag);
+  });
+});
