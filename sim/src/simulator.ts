@@ -29,6 +29,8 @@ interface Waiter {
 }
 
 const MAX_FRAME_BYTES = 1024 * 1024;
+/** `received` keeps this many messages, so that a long run does not grow without bound. */
+const MAX_RECEIVED = 10000;
 /** Pause between a power request's arrival and the station going down, so the request completes. */
 const GOING_DOWN_DELAY_MS = 100;
 
@@ -58,6 +60,8 @@ export class Simulator {
   private readonly clients = new Map<number, WebSocket>();
   private readonly waiters = new Set<Waiter>();
   private readonly lifecycle = new Timers();
+  /** Going down and coming up run one after the other, never interleaved. */
+  private transitions: Promise<void> = Promise.resolve();
   private wsServers: Server[] = [];
   private imageServers: Server[] = [];
   private nextClient = 0;
@@ -216,55 +220,64 @@ export class Simulator {
     await new Promise<void>((resolve) => this.wss.close(() => resolve()));
   }
 
-  private async comeUp(restarted: boolean): Promise<void> {
-    if (this.up) return;
-    if (restarted) this.station.state.serverStartedAt = nextStartStamp(this.station.state.serverStartedAt);
-    const ws = await listenLoopback(
-      this.actualPort,
-      (_request, response) => {
-        response.writeHead(426, { 'Content-Type': 'text/plain' });
-        response.end('WebSocket only\n');
-      },
-      (request, socket, head) => this.wss.handleUpgrade(request, socket, head, (client) => this.accept(client))
-    );
-    try {
-      const images = await listenLoopback(this.actualImagePort, this.imageHandler);
-      this.imageServers = images.servers;
-      this.actualImagePort = images.port;
-    } catch (error) {
-      await closeServers(ws.servers);
-      throw error;
-    }
-    this.wsServers = ws.servers;
-    this.actualPort = ws.port;
-    this.up = true;
-    this.log.info(`listening on ${this.wsUrl}, images on http://localhost:${this.actualImagePort} (started ${this.station.state.serverStartedAt})`);
-    if (this.playing) this.autoplay.start();
+  private serial(work: () => Promise<void>): Promise<void> {
+    const next = this.transitions.then(work);
+    this.transitions = next.catch(() => undefined);
+    return next;
   }
 
-  private async goDown(): Promise<void> {
-    if (!this.up) return;
-    this.up = false;
-    this.autoplay.stop();
-    this.station.interrupt();
-    for (const socket of this.clients.values()) socket.terminate();
-    this.clients.clear();
-    const servers = [...this.wsServers, ...this.imageServers];
-    this.wsServers = [];
-    this.imageServers = [];
-    await closeServers(servers);
-    this.log.info('not listening');
+  private comeUp(restarted: boolean): Promise<void> {
+    return this.serial(async () => {
+      if (this.up) return;
+      if (restarted) this.station.state.serverStartedAt = nextStartStamp(this.station.state.serverStartedAt);
+      const ws = await listenLoopback(
+        this.actualPort,
+        (_request, response) => {
+          response.writeHead(426, { 'Content-Type': 'text/plain' });
+          response.end('WebSocket only\n');
+        },
+        (request, socket, head) => this.wss.handleUpgrade(request, socket, head, (client) => this.accept(client))
+      );
+      try {
+        const images = await listenLoopback(this.actualImagePort, this.imageHandler);
+        this.imageServers = images.servers;
+        this.actualImagePort = images.port;
+      } catch (error) {
+        await closeServers(ws.servers);
+        throw error;
+      }
+      this.wsServers = ws.servers;
+      this.actualPort = ws.port;
+      this.up = true;
+      this.log.info(`listening on ${this.wsUrl}, images on http://localhost:${this.actualImagePort} (started ${this.station.state.serverStartedAt})`);
+      if (this.playing) this.autoplay.start();
+    });
+  }
+
+  private goDown(): Promise<void> {
+    return this.serial(async () => {
+      if (!this.up) return;
+      this.up = false;
+      this.autoplay.stop();
+      this.station.interrupt();
+      for (const socket of this.clients.values()) socket.terminate();
+      this.clients.clear();
+      const servers = [...this.wsServers, ...this.imageServers];
+      this.wsServers = [];
+      this.imageServers = [];
+      await closeServers(servers);
+      this.log.info('not listening');
+    });
   }
 
   private scheduleRestart(downtimeMs: number, reason: string, whileDown?: () => void): void {
     this.log.info(`${reason}: going down for ${downtimeMs} ms`);
     this.lifecycle.after(GOING_DOWN_DELAY_MS, () => {
-      void this.goDown().then(() =>
-        this.lifecycle.after(downtimeMs, () => {
-          whileDown?.();
-          this.comeUp(true).catch((error: unknown) => this.log.info(`could not listen again: ${error instanceof Error ? error.message : String(error)}`));
-        })
-      );
+      void this.goDown();
+      this.lifecycle.after(downtimeMs, () => {
+        whileDown?.();
+        this.comeUp(true).catch((error: unknown) => this.log.info(`could not listen again: ${error instanceof Error ? error.message : String(error)}`));
+      });
     });
   }
 
@@ -316,6 +329,7 @@ export class Simulator {
     if (type !== 'ping') {
       const message: ReceivedMessage = { client, type, payload, at: Date.now() };
       this.received.push(message);
+      if (this.received.length > MAX_RECEIVED) this.received.splice(0, this.received.length - MAX_RECEIVED);
       for (const waiter of [...this.waiters]) if (waiter.matches(message)) waiter.resolve(message);
     }
     try {

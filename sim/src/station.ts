@@ -283,6 +283,7 @@ export class Station {
   interrupt(): void {
     this.timers.cancelAll();
     this.state.changingProductType = null;
+    this.state.updating = false;
     this.state.lockHolder = null;
   }
 
