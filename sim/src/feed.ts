@@ -20,10 +20,9 @@ export class PartFeed {
   }
 
   newPart(overrides: { defectRate?: number; serialNumber?: string } = {}): Part {
-    this.serial += 1;
     return makePart({
       rng: this.rng,
-      serialNumber: overrides.serialNumber ?? `SN${this.serial}`,
+      serialNumber: overrides.serialNumber ?? `SN${++this.serial}`,
       productType: this.station.state.currentProductType,
       variant: this.station.variant,
       slots: this.station.slots,
@@ -63,7 +62,6 @@ export class PartFeed {
 
   /** Encodes the defect-free pictures of the current variant ahead of the first part. */
   prewarm(): void {
-    for (const image of this.newPart({ defectRate: 0 }).images) this.pictures.get(image.picture).catch(() => undefined);
-    this.serial -= 1;
+    for (const image of this.newPart({ defectRate: 0, serialNumber: '' }).images) this.pictures.get(image.picture).catch(() => undefined);
   }
 }
