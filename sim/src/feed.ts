@@ -1,3 +1,4 @@
+import type { SimLog } from './log.ts';
 import type { Link, Station } from './station.ts';
 import { imageRecords, makePart, partCounts, type Part, type PartImage } from './parts.ts';
 import type { PictureCache, PictureSpec } from './picture.ts';
@@ -8,13 +9,15 @@ import type { SimulatorSettings } from './settings.ts';
 export class PartFeed {
   private readonly published = new Map<string, PictureSpec>();
   private serial: number;
+  private partsSent = 0;
 
   constructor(
     private readonly settings: SimulatorSettings,
     private readonly station: Station,
     private readonly link: Pick<Link, 'broadcast'>,
     private readonly pictures: PictureCache,
-    private readonly rng: Random
+    private readonly rng: Random,
+    private readonly log: SimLog
   ) {
     this.serial = rng.int(100000, 400000);
   }
@@ -45,7 +48,10 @@ export class PartFeed {
 
   complete(part: Part): void {
     this.link.broadcast('cycle_complete', this.station.positionGrid());
-    this.link.broadcast('pie_chart_part', { counts: partCounts(part), timestamp: Date.now() / 1000 });
+    const counts = partCounts(part);
+    this.link.broadcast('pie_chart_part', { counts, timestamp: Date.now() / 1000 });
+    this.partsSent += 1;
+    this.log.info(`part ${this.partsSent} sent: ${part.serialNumber} ${Object.keys(counts).join(', ')}`);
   }
 
   /** A whole part at once: new cycle, all images in one batch, cycle complete. */

@@ -285,6 +285,7 @@ describe('parts and pictures', { timeout: 20000 }, () => {
     assert.deepEqual((await client.next('cycle_complete')).payload, [[{ perspective: 0, index: 0 }, { perspective: 1, index: 0 }], [{ perspective: 2, index: 0 }, { perspective: 3, index: 0 }]]);
     const counts = ((await client.next('pie_chart_part')).payload as { counts: Record<string, number> }).counts;
     assert.equal(Object.values(counts).reduce((a, b) => a + b, 0), defects.length);
+    assert.ok(lines.some((line) => line.includes(`part 1 sent: ${part.serialNumber}`)), 'each finished part is logged, also when quiet');
 
     const picture = await fetch(`http://localhost:${sim.imagePort}/frame/2/0?ts=${Date.now()}`);
     assert.equal(picture.status, 200);

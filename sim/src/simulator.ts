@@ -85,7 +85,7 @@ export class Simulator {
     };
     this.station = new Station(settings, link, this.log);
     const pictures = new PictureCache(settings.imageSize);
-    this.feed = new PartFeed(settings, this.station, link, pictures, rng);
+    this.feed = new PartFeed(settings, this.station, link, pictures, rng, this.log);
     this.autoplay = new Autoplay(settings, this.station, this.feed, rng, this.log);
     this.imageHandler = imageRequestHandler((p, i) => this.feed.pictureFor(p, i), pictures, this.log);
   }
