@@ -23,6 +23,11 @@ describe('windowOptions', () => {
       [['', 15], ['2 Std. ({})', 120]]
     ],
     ['another type labelled like minutes', { Type: 'Shift' as 'Time', Options: [30] }, [['Letzte 30 min', 30]]],
+    [
+      'formats that are not texts, taken as absent',
+      { Type: 'Time', Options: [5, 60], MinuteFormat: 5, HourFormat: ['{} h'] } as unknown as PieChartConfig,
+      [['Letzte 5 min', 5], ['Letzte 1 h', 60]]
+    ],
     ['entries that are not numbers', { Type: 'Parts', Options: ['10', 20] as number[] }, [['Letzten 20 Teile', 20]]]
   ])('%s', (_name, config, expected) => {
     pieChartConfig.set(config);

@@ -28,10 +28,18 @@ function windowSizes(config: PieChartConfig): number[] {
   return options.filter((v): v is number => typeof v === 'number' && Number.isFinite(v));
 }
 
+/**
+ * The configured format, or the default when none is given. A format that is not a text counts as
+ * none: it would throw inside the store notification and leave every store of the page stuck.
+ */
+function formatOr(format: unknown, fallback: string): string {
+  return typeof format === 'string' ? format : fallback;
+}
+
 function windowLabel(config: PieChartConfig, value: number): string | null {
-  if (config.Type === 'Parts') return fillCountPlaceholder(config.PartsFormat ?? DEFAULT_PARTS_FORMAT, value);
-  if (value < 60) return fillCountPlaceholder(config.MinuteFormat ?? DEFAULT_MINUTE_FORMAT, value);
-  if (value % 60 === 0) return fillCountPlaceholder(config.HourFormat ?? DEFAULT_HOUR_FORMAT, value / 60);
+  if (config.Type === 'Parts') return fillCountPlaceholder(formatOr(config.PartsFormat, DEFAULT_PARTS_FORMAT), value);
+  if (value < 60) return fillCountPlaceholder(formatOr(config.MinuteFormat, DEFAULT_MINUTE_FORMAT), value);
+  if (value % 60 === 0) return fillCountPlaceholder(formatOr(config.HourFormat, DEFAULT_HOUR_FORMAT), value / 60);
   return null;
 }
 
