@@ -9,6 +9,15 @@ function plain(response: ServerResponse, status: number, text: string): void {
   response.end(`${text}\n`);
 }
 
+/** The path of a request target, or null for a target that is no URL path (such as "//"). */
+function pathOf(target: string | undefined): string | null {
+  try {
+    return new URL(target ?? '/', 'http://localhost').pathname;
+  } catch {
+    return null;
+  }
+}
+
 /**
  * The station's image server: "/frame/<perspective>/<index>" answers with the JPEG of that camera
  * slot of the latest part; the "ts" query only defeats caches and is ignored.
@@ -23,7 +32,8 @@ export function imageRequestHandler(
       response.setHeader('Allow', 'GET, HEAD');
       return plain(response, 405, 'method not allowed');
     }
-    const path = new URL(request.url ?? '/', 'http://localhost').pathname;
+    const path = pathOf(request.url);
+    if (path === null) return plain(response, 400, 'bad request');
     const match = FRAME_PATH.exec(path);
     if (!match) return plain(response, 404, 'not found');
     const perspective = Number(match[1]);

@@ -14,7 +14,8 @@ function render(payload: unknown): string {
       value instanceof Uint8Array ? `<${value.length} bytes>` : value
     );
   } catch {
-    text = String(payload);
+    // Too deep for the stack, or a value JSON has no form for: the payload comes from a client.
+    return '<payload not printable>';
   }
   return text.length > MAX_PAYLOAD_CHARS ? `${text.slice(0, MAX_PAYLOAD_CHARS)}…` : text;
 }

@@ -89,6 +89,17 @@ describe('protocol round trips', { timeout: 20000 }, () => {
     assert.equal(client.messages.filter((m) => m.type === 'error').length, 0);
   });
 
+  test('a payload nested too deeply to print is logged and answered; the simulator stays up', async () => {
+    const client = await connect();
+    const lock = new TextEncoder().encode('lock');
+    const frame = new Uint8Array(200_000).fill(0x91);
+    frame.set([0x92, 0xa0 | lock.length, ...lock]);
+    frame[frame.length - 1] = 0xc0;
+    client.sendRaw(frame);
+    assert.deepEqual((await client.next('error')).payload, { event: 'lock', error: 'Invalid payload for lock: expected none' });
+    assert.ok(lines.some((line) => line.includes('← lock <payload not printable>')));
+  });
+
   const failing: Array<[string, string, unknown, string]> = [
     ['an unknown type', 'frobnicate', null, 'Unknown message type: frobnicate'],
     ['a payload for a request without one', 'lock', { now: true }, 'Invalid payload for lock: expected none'],
@@ -96,6 +107,7 @@ describe('protocol round trips', { timeout: 20000 }, () => {
     ['an unknown product type', 'product_type', 'Schraube', 'Unbekannter Produkttyp: Schraube'],
     ['user input that is no record', 'user_input', ['a'], 'Invalid payload for user_input: expected a record'],
     ['user input for an unknown field', 'user_input', { colour: 'red' }, 'Unbekanntes Feld: colour'],
+    ['user input for a name that every object inherits', 'user_input', { constructor: 'x' }, 'Unbekanntes Feld: constructor'],
     ['a setup error confirmation without a setup error', 'confirm_loop_setup_error', null, 'Kein Einrichtungsfehler zu bestätigen']
   ];
   for (const [name, type, payload, error] of failing) {
@@ -294,6 +306,7 @@ describe('parts and pictures', { timeout: 20000 }, () => {
     assert.deepEqual([bytes[0], bytes[1]], [0xff, 0xd8]);
     assert.equal((await fetch(`http://localhost:${sim.imagePort}/frame/9/0`)).status, 404);
     assert.equal((await fetch(`http://localhost:${sim.imagePort}/elsewhere`)).status, 404);
+    assert.equal((await fetch(`http://localhost:${sim.imagePort}//`)).status, 400, 'a path that is no URL is refused, not a crash');
   });
 
   const modes: Array<[SimulatorSettings['mode'], string]> = [

@@ -382,7 +382,8 @@ export class Station {
     this.refuseWhileLocked();
     const fields = this.state.inputFields;
     for (const [key, value] of Object.entries(payload)) {
-      const field = fields[key];
+      // Own fields only: a key such as "constructor" must not find what every object inherits.
+      const field = Object.hasOwn(fields, key) ? fields[key] : undefined;
       if (!field) throw new RequestError(`Unbekanntes Feld: ${key}`);
       const problem = checkFieldValue(field, value);
       if (problem) throw new RequestError(problem);
