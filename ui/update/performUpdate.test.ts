@@ -292,17 +292,32 @@ describe('cancelUpdate', () => {
     expect(log.some((line) => line.startsWith('error: [update-store]'))).toBe(false);
   });
 
-  it('during the check: the result is ignored when it arrives', async () => {
+  it.each([
+    ['an offer', (answer: (value: unknown) => void) => answer(offer)],
+    ['a failure', (_answer: unknown, fail: (message: string) => void) => fail('endpoint unreachable')]
+  ])('during the check: the run ends at once, and %s arriving later is ignored', async (_name, arrive) => {
     let answer: (value: unknown) => void = () => {};
-    host.handle('plugin:updater|check', () => new Promise((resolve) => (answer = resolve)));
-    run(false, true);
+    let fail: (message: string) => void = () => {};
+    host.handle(
+      'plugin:updater|check',
+      () =>
+        new Promise((resolve, reject) => {
+          answer = resolve;
+          fail = (message) => reject(new Error(message));
+        })
+    );
+    const finished = run(false, true);
     await settle();
     cancelUpdate();
-    answer(offer);
+    await settle();
+    expect([finished.value, get(isUpdating), get(updatePhase)]).toEqual([true, false, 'idle']);
+    expect(log).toContain(cancelled);
+
+    arrive(answer, fail);
     await settle();
     expect(phases).toEqual(['idle', 'checking', 'idle']);
+    expect([get(hasHostUpdate), get(updateError)]).toEqual([true, null]);
     expect(host.callsOf('plugin:updater|download_and_install')).toHaveLength(0);
-    expect(get(isUpdating)).toBe(false);
   });
 
   it('during the backend phase: the run ends at once and the terminal part is skipped', async () => {

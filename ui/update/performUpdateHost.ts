@@ -3,13 +3,25 @@ import { withStallGuard } from './stallGuard';
 import { downloadProgress, hasHostUpdate, updatePhase } from './updateState';
 
 /**
+ * The outcome of `work`, or null as soon as the run is cancelled: the run stops waiting for the host,
+ * and whatever the host answers later is dropped.
+ */
+function unlessCancelled<T>(work: Promise<T>, signal: AbortSignal): Promise<T | null> {
+  return new Promise((resolve, reject) => {
+    const onAbort = () => resolve(null);
+    signal.addEventListener('abort', onAbort, { once: true });
+    work.then(resolve, reject).finally(() => signal.removeEventListener('abort', onAbort));
+  });
+}
+
+/**
  * The terminal part of a run: check again, download and install under the stall guard, restart.
  * A cancelled run never restarts, even when the host finishes installing.
  */
 export async function performUpdateHost(signal: AbortSignal): Promise<void> {
   console.log('[update-store] performUpdateHost(): phase=checking');
   updatePhase.set('checking');
-  const update = await hostUpdater.check();
+  const update = await unlessCancelled(hostUpdater.check(), signal);
   if (signal.aborted) return;
 
   hasHostUpdate.set(update !== null);
