@@ -75,16 +75,48 @@ describe('request', () => {
     expect(outcome).toMatchObject({ kind: 'sendFailed' });
   });
 
-  it('does nothing when a time-out reaches a request that has settled', async () => {
-    // Both timers are bound to the first request's time-out handler; its second call must not
-    // take the second request's handlers away.
-    const first = request('lock', null, 2000);
-    const second = settledOf(request('lock', null, 2000));
-    await vi.advanceTimersByTimeAsync(2000);
-    await expect(first).resolves.toEqual({ kind: 'timeout' });
+  describe('two requests of one type in flight', () => {
+    // The connection binds each time-out to the type's oldest time-out handler at send time, so the
+    // second request's timer calls the first request's handler.
+    it('times out each request when its own time-out passes', async () => {
+      const first = settledOf(request('lock', null, 2000));
+      await vi.advanceTimersByTimeAsync(500);
+      const second = settledOf(request('lock', null, 2000));
+      await vi.advanceTimersByTimeAsync(1500);
+      expect([first(), second()]).toEqual([{ kind: 'timeout' }, undefined]);
+      await vi.advanceTimersByTimeAsync(500);
+      expect(second()).toEqual({ kind: 'timeout' });
+    });
 
-    connection.receive('lock', 'locked');
-    await vi.advanceTimersByTimeAsync(0);
-    expect(second()).toEqual({ kind: 'answer', payload: 'locked' });
+    it('lets a request without a time-out wait while a later one times out', async () => {
+      const untimed = settledOf(request('lock'));
+      await vi.advanceTimersByTimeAsync(500);
+      const timed = settledOf(request('lock', null, 2000));
+      await vi.advanceTimersByTimeAsync(2000);
+      expect([untimed(), timed()]).toEqual([undefined, { kind: 'timeout' }]);
+      connection.receive('lock', 'locked');
+      await vi.advanceTimersByTimeAsync(0);
+      expect(untimed()).toEqual({ kind: 'answer', payload: 'locked' });
+    });
+
+    it('keeps the timer left over by a shared answer from cutting a later request short', async () => {
+      const first = settledOf(request('lock', null, 2000));
+      await vi.advanceTimersByTimeAsync(500);
+      const second = settledOf(request('lock', null, 2000));
+      await vi.advanceTimersByTimeAsync(500);
+      connection.receive('lock', 'locked');
+      await vi.advanceTimersByTimeAsync(0);
+      expect([first(), second()]).toEqual([
+        { kind: 'answer', payload: 'locked' },
+        { kind: 'answer', payload: 'locked' }
+      ]);
+
+      await vi.advanceTimersByTimeAsync(500);
+      const later = settledOf(request('lock', null, 2000));
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(later()).toBeUndefined();
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(later()).toEqual({ kind: 'timeout' });
+    });
   });
 });

@@ -7,6 +7,32 @@ export type RequestOutcome<T = unknown> =
   | { kind: 'timeout' }
   | { kind: 'sendFailed'; error: unknown };
 
+/** A request that has not settled yet. */
+interface Waiting {
+  /** Registration order across all requests. */
+  readonly seq: number;
+  readonly timed: boolean;
+  expire(): void;
+}
+
+let nextSeq = 0;
+const waitingByConnection = new WeakMap<WebSocketService, Map<string, Waiting[]>>();
+
+/** The unsettled requests of one type on one connection, oldest first. */
+function waitingOf(connection: WebSocketService, type: string): Waiting[] {
+  let byType = waitingByConnection.get(connection);
+  if (!byType) {
+    byType = new Map();
+    waitingByConnection.set(connection, byType);
+  }
+  let list = byType.get(type);
+  if (!list) {
+    list = [];
+    byType.set(type, list);
+  }
+  return list;
+}
+
 /**
  * Sends a request and settles on whichever comes first: the answer (a message of the same type),
  * an "error" naming the type, the time-out, or a failed send. Answer, error and time-out handlers
@@ -20,8 +46,6 @@ export function request<T = unknown>(
   return new Promise((resolve) => {
     let settled = false;
     const removers: Array<() => void> = [];
-    // The connection binds a time-out to the type's first time-out handler at send time, so with two
-    // requests of one type in flight a timer may still call the handler of one that has settled.
     const settle = (outcome: RequestOutcome<T>): void => {
       if (settled) return;
       settled = true;
@@ -36,10 +60,32 @@ export function request<T = unknown>(
       settle({ kind: 'sendFailed', error });
       return;
     }
+
+    const waiting = waitingOf(connection, type);
+    const self: Waiting = { seq: nextSeq++, timed: timeoutMs !== null, expire: () => settle({ kind: 'timeout' }) };
+    let settledBeforeSeq = Infinity;
+    waiting.push(self);
+    removers.push(() => {
+      waiting.splice(waiting.indexOf(self), 1);
+      settledBeforeSeq = nextSeq;
+    });
+
+    // The connection calls a type's oldest time-out handler at send time, so this handler also
+    // receives the time-outs of requests sent while it waited. Such a call belongs to the oldest of
+    // those that still waits for one; a call left over from requests that a shared answer settled
+    // finds none and does nothing.
+    const onExpiry = (): void => {
+      const owner =
+        !settled && self.timed
+          ? self
+          : waiting.find((other) => other.timed && other.seq > self.seq && other.seq < settledBeforeSeq);
+      owner?.expire();
+    };
+
     removers.push(
       connection.on(type, (_type, answer) => settle({ kind: 'answer', payload: answer as T })),
       connection.onError(type, (error) => settle({ kind: 'error', error })),
-      connection.onTimeout(type, () => settle({ kind: 'timeout' }))
+      connection.onTimeout(type, onExpiry)
     );
     connection.send(type, payload, timeoutMs).catch((error: unknown) => settle({ kind: 'sendFailed', error }));
   });
