@@ -1,9 +1,9 @@
 import { decode, encode } from '@msgpack/msgpack';
 
-/** One decoded frame: the message type and its payload (null when the frame carries none). */
 /** Encoded frame bytes: a view on a plain (non-shared) buffer, as the socket's `send` expects. */
 export type FrameBytes = Uint8Array<ArrayBuffer>;
 
+/** One decoded frame: the message type and its payload (null when the frame carries none). */
 export interface Frame {
   type: string;
   payload: unknown;
