@@ -123,6 +123,7 @@ describe('protocol round trips', { timeout: 20000 }, () => {
     const progress = await client.request('product_type', 'Deckel D-50');
     assert.deepEqual(progress.payload, { message: 'Produkttyp wird auf Deckel D-50 umgestellt, bitte warten...' });
     assert.equal((await client.next('product_type')).payload, 'Deckel D-50');
+    assert.deepEqual((await client.next('grid_layout')).payload, { columns: 2, rows: [[0, 1], [2, 3]], slice_counts: { 0: 1, 1: 1, 2: 1, 3: 1 } });
     assert.equal(((await client.request('config')).payload as ConfigRecord).current_product_type, 'Deckel D-50');
   });
 
@@ -325,8 +326,9 @@ describe('parts and pictures', { timeout: 20000 }, () => {
       await client.next('cycle_complete');
       await client.next('pie_chart_part');
       if (mode !== 'conveyor') {
-        const states = client.messages.filter((m) => m.type === 'recording_state').map((m) => m.payload as { modus: string });
+        const states = client.messages.filter((m) => m.type === 'recording_state').map((m) => m.payload as Record<string, unknown>);
         assert.ok(states.length > 0 && states.every((s) => s.modus === modus));
+        for (const state of states) assert.deepEqual(Object.keys(state).sort(), ['error', 'message', 'modus', 'serial_number', 'state', 'station']);
       }
     });
   }

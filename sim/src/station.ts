@@ -5,6 +5,7 @@ import {
   type ConfigRecord,
   type ConfigRecordingState,
   type ErrorPagePayload,
+  type GridLayout,
   type LockErrorCode,
   type ModeState,
   type PieChartConfig,
@@ -186,7 +187,7 @@ export class Station {
       ui_modus_modus: settings.uiModus,
       operational_modus: operationalModi[settings.mode],
       pie_chart: this.pieChartConfig(),
-      grid_layout: gridLayoutFor(this.cameras, this.slots),
+      grid_layout: this.gridLayout(),
       is_locked: state.locked,
       password_required: this.passwordRequired,
       screen_locked: state.screenLocked,
@@ -202,6 +203,12 @@ export class Station {
       upload_config: uploadConfig,
       ...settings.overrides
     };
+  }
+
+  /** The layout of the station's cameras, unless the settings lay another one over it. */
+  gridLayout(): GridLayout | null {
+    const { overrides } = this.settings;
+    return 'grid_layout' in overrides ? (overrides.grid_layout ?? null) : gridLayoutFor(this.cameras, this.slots);
   }
 
   positionGrid() {
@@ -233,7 +240,7 @@ export class Station {
     }
     const message = fields.message ?? (modus === 'endless' ? null : '');
     this.state.recording[modus] = { state: fields.state, message };
-    this.link.broadcast('recording_state', { modus, state: fields.state, message });
+    this.link.broadcast('recording_state', { modus, state: fields.state, station: null, serial_number: null, error: null, message });
   }
 
   /** The recording state the mode falls back to when nothing is going on. */
@@ -268,7 +275,7 @@ export class Station {
     this.link.broadcast('error_page', page);
   }
 
-  /** A product type change as the station carries it out: busy message, then the new type. */
+  /** A product type change as the station carries it out: busy message, then the new type and its grid layout. */
   changeProductType(name: string): void {
     this.state.changingProductType = name;
     this.link.broadcast('product_type', { message: stateMessages.productChange(name) });
@@ -276,6 +283,7 @@ export class Station {
       this.state.changingProductType = null;
       this.state.currentProductType = name;
       this.link.broadcast('product_type', name);
+      this.link.broadcast('grid_layout', this.gridLayout());
     });
   }
 
