@@ -2,7 +2,7 @@ import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { expect, test } from '@playwright/test';
-import { resolveRequestPath } from '../support/staticServer.ts';
+import { resolveRequestPath, startStaticServer } from '../support/staticServer.ts';
 
 test('the static server looks paths up as the host does', async () => {
   const root = mkdtempSync(join(tmpdir(), 'ui-build-'));
@@ -20,4 +20,17 @@ test('the static server looks paths up as the host does', async () => {
     ['/%E0%A4%A', 'index.html']
   ];
   for (const [path, file] of cases) expect(await resolveRequestPath(root, path), path).toBe(join(root, file));
+});
+
+test('a request target that is no URL path gets the entry page', async () => {
+  const root = mkdtempSync(join(tmpdir(), 'ui-build-'));
+  writeFileSync(join(root, 'index.html'), 'entry');
+  const server = await startStaticServer(root);
+  try {
+    const response = await fetch(`${server.url}//`);
+    expect(response.status).toBe(200);
+    expect(await response.text()).toBe('entry');
+  } finally {
+    await server.close();
+  }
 });

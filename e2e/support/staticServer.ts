@@ -42,6 +42,15 @@ export async function resolveRequestPath(root: string, urlPath: string): Promise
   return join(root, 'index.html');
 }
 
+/** The path of a request target; a target that is no URL path (such as "//") counts as "/". */
+function requestPath(target: string | undefined): string {
+  try {
+    return new URL(target ?? '/', 'http://localhost').pathname;
+  } catch {
+    return '/';
+  }
+}
+
 export interface StaticServer {
   url: string;
   close(): Promise<void>;
@@ -54,8 +63,7 @@ export async function startStaticServer(root: string): Promise<StaticServer> {
       response.writeHead(405).end();
       return;
     }
-    const path = new URL(request.url ?? '/', 'http://localhost').pathname;
-    void resolveRequestPath(root, path).then((file) => {
+    void resolveRequestPath(root, requestPath(request.url)).then((file) => {
       response.writeHead(200, { 'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-store' });
       if (request.method === 'HEAD') response.end();
       else createReadStream(file).on('error', () => response.destroy()).pipe(response);
