@@ -38,6 +38,8 @@ export abstract class WebSocketService {
   isConnected = false;
   /** Ends the keep-alive pause early when the loop is stopped. */
   private wakeKeepAlive: (() => void) | null = null;
+  /** Raised by every disconnect: a first attempt that outlasts one must not start the loop afterwards. */
+  private disconnects = 0;
 
   constructor(config: ConnectionConfig) {
     this.config = config;
@@ -52,16 +54,18 @@ export abstract class WebSocketService {
       console.warn('WebSocket already started');
       return;
     }
+    const disconnects = this.disconnects;
     try {
       await this.doConnect();
     } catch (error) {
       console.error('WebSocket connection error:', error);
       this.onConnectionClosed();
     }
-    await this.startKeepAlive();
+    if (this.disconnects === disconnects) await this.startKeepAlive();
   }
 
   async disconnect(): Promise<void> {
+    this.disconnects += 1;
     await this.stopKeepAlive();
     try {
       await this.doDisconnect();

@@ -159,6 +159,20 @@ describe('replaced and stuck sockets', () => {
   });
 });
 
+describe('stopping', () => {
+  it('stays stopped when disconnected during the first attempt', async () => {
+    const connecting = service.connect();
+    const stopping = service.disconnect();
+    latest().closed();
+    await Promise.all([connecting, stopping]);
+
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(FakeSocket.made).toHaveLength(1);
+    expect(vi.getTimerCount()).toBe(0);
+    expect(states).toEqual([false]);
+  });
+});
+
 describe('incoming frames', () => {
   it('stops the dispatch at a throwing handler, logs it and keeps the connection', async () => {
     const socket = await connectOpen();
