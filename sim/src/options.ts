@@ -41,8 +41,8 @@ const port = (flag: string, value: string, min = 1): number => number(flag, valu
 const options: OptionSpec[] = [
   { flag: '--port', arg: 'N', help: 'WebSocket port (default 8888)', apply: (s, v) => (s.port = port('--port', v)) },
   { flag: '--image-port', arg: 'N', help: 'image server port, announced as image_port; 0 picks a free one (default 8889)', apply: (s, v) => (s.imagePort = port('--image-port', v, 0)) },
-  { flag: '--mode', arg: 'MODE', help: 'operating mode: default (stations with serial numbers), endless, conveyor', apply: (s, v) => (s.mode = choice<StationMode>('--mode', ['default', 'endless', 'conveyor'], v)) },
-  { flag: '--ui-modus', arg: 'MODUS', help: 'content in endless and conveyor mode: Images, PieChart, Placeholder', apply: (s, v) => (s.uiModus = choice<UiModus>('--ui-modus', ['Images', 'PieChart', 'Placeholder'], v)) },
+  { flag: '--mode', arg: 'MODE', help: 'operating mode: default (stations with serial numbers), endless, conveyor (default default)', apply: (s, v) => (s.mode = choice<StationMode>('--mode', ['default', 'endless', 'conveyor'], v)) },
+  { flag: '--ui-modus', arg: 'MODUS', help: 'content in endless and conveyor mode: Images, PieChart, Placeholder (default Images)', apply: (s, v) => (s.uiModus = choice<UiModus>('--ui-modus', ['Images', 'PieChart', 'Placeholder'], v)) },
   { flag: '--pie-chart', arg: 'KIND', help: 'statistics windows: parts (last 10/50/100 parts), time (5 min to 8 h), none (default parts)', apply: (s, v) => (s.pieChart = v === 'none' ? null : choice<PieChartKind>('--pie-chart', ['parts', 'time'], v)) },
   { flag: '--password', arg: 'TEXT', help: `unlock password; "" needs none (default "${DEFAULT_PASSWORD}", or $${PASSWORD_ENV})`, apply: (s, v) => (s.password = v) },
   { flag: '--locked', help: 'start locked', apply: (s) => (s.locked = true) },
@@ -66,21 +66,21 @@ const options: OptionSpec[] = [
   {
     flag: '--events',
     arg: 'LIST',
-    help: `comma-separated events mixed into autoplay, or "all": ${eventNames.join(', ')}`,
+    help: `comma-separated events mixed into autoplay, or "all" (default none): ${eventNames.join(', ')}`,
     apply: (s, v) => {
       s.events = v === 'all' ? [...eventNames] : v.split(',').map((name) => choice<EventName>('--events', eventNames, name.trim()));
     }
   },
   { flag: '--event-interval', arg: 'S', help: 'seconds between two events (default 30)', apply: (s, v) => (s.eventIntervalMs = Math.max(1000, seconds('--event-interval', v))) },
   { flag: '--has-updates', help: 'report an update as available', apply: (s) => (s.hasUpdates = true) },
-  { flag: '--update-outcome', arg: 'HOW', help: 'how "update" ends: restart (drop, return with new stamps), success, error, unchanged (drop, return with old stamps)', apply: (s, v) => (s.updateOutcome = choice<UpdateOutcome>('--update-outcome', ['restart', 'success', 'error', 'unchanged'], v)) },
+  { flag: '--update-outcome', arg: 'HOW', help: 'how "update" ends: restart (drop, return with new stamps; the default), success, error, unchanged (drop, return with old stamps)', apply: (s, v) => (s.updateOutcome = choice<UpdateOutcome>('--update-outcome', ['restart', 'success', 'error', 'unchanged'], v)) },
   { flag: '--restart-downtime', arg: 'S', help: 'seconds down for restart_application (default 3)', apply: (s, v) => (s.restartDowntimeMs = seconds('--restart-downtime', v)) },
   { flag: '--update-downtime', arg: 'S', help: 'seconds down while updating (default 5)', apply: (s, v) => (s.updateDowntimeMs = seconds('--update-downtime', v)) },
   { flag: '--pc-downtime', arg: 'S', help: 'seconds down for restart_pc (default 10)', apply: (s, v) => (s.pcDowntimeMs = seconds('--pc-downtime', v)) },
   { flag: '--product-change', arg: 'S', help: 'seconds a product type change takes (default 1.5)', apply: (s, v) => (s.productChangeMs = seconds('--product-change', v)) },
   { flag: '--no-ready', help: 'do not send "ready" when a client connects', apply: (s) => (s.sendReady = false) },
   { flag: '--no-autoplay', help: 'only answer requests; send no parts, states or events', apply: (s) => (s.autoplay = false) },
-  { flag: '--seed', arg: 'N', help: 'seed of the random parts, to replay a run', apply: (s, v) => (s.seed = number('--seed', v, 0, 2 ** 32 - 1, true)) },
+  { flag: '--seed', arg: 'N', help: 'seed of the random parts, to replay a run (default: taken from the clock)', apply: (s, v) => (s.seed = number('--seed', v, 0, 2 ** 32 - 1, true)) },
   {
     flag: '--set',
     arg: 'FIELD=JSON',
