@@ -66,7 +66,9 @@ export class HostChannel<T = unknown> {
     }
   }
 
-  private close(): void {
+  /** Stops delivery and unregisters the callback; the command ended without its end marker. */
+  close(): void {
+    if (this.closed) return;
     this.closed = true;
     this.early.clear();
     getHostBridge()?.unregisterCallback(this.id);

@@ -146,12 +146,15 @@ describe('hostUpdater.downloadAndInstall', () => {
     expect(host.callsOf('plugin:updater|download_and_install')).toHaveLength(0);
   });
 
-  it('fails with the host message when installing fails', async () => {
+  it('fails with the host message when installing fails, and releases its progress channel', async () => {
     hostOffering(handle);
     host.handle('plugin:updater|download_and_install', () => {
       throw new Error('signature verification failed');
     });
     await expect(hostUpdater.downloadAndInstall(() => {})).rejects.toBe('signature verification failed');
+    const [install] = host.callsOf('plugin:updater|download_and_install');
+    const channelId = Number(String(install.args.onEvent).replace('__CHANNEL__:', ''));
+    expect(host.hasCallback(channelId)).toBe(false);
   });
 });
 

@@ -28,7 +28,12 @@ const text = (value: unknown): string => (typeof value === 'string' ? value : St
 async function download(rid: number, onProgress: (progress: DownloadProgress) => void): Promise<number> {
   const tracker = createDownloadTracker(onProgress);
   const onEvent = new HostChannel(tracker.handle);
-  await invokeHostCommand('plugin:updater|download_and_install', { onEvent, rid });
+  try {
+    await invokeHostCommand('plugin:updater|download_and_install', { onEvent, rid });
+  } catch (error) {
+    onEvent.close();
+    throw error;
+  }
   return tracker.downloaded();
 }
 
