@@ -48,6 +48,8 @@ describe('terminal-app', { concurrency: false }, () => {
 
   test('opens one full-screen window titled "Quorin AI"', async () => {
     const window = await mainWindow();
+    const titled = (await run('xdotool', ['search', '--name', '^Quorin AI$'], display)).trim().split('\n');
+    assert.deepEqual(titled, [window], 'exactly one window has the title');
     await waitFor('the window to be full-screen', 10_000, async () =>
       (await run('xprop', ['-id', window, '_NET_WM_STATE'], display)).includes('_NET_WM_STATE_FULLSCREEN')
     );
