@@ -14,6 +14,7 @@ import {
   type UserInputField
 } from '../../ui/link/protocol.ts';
 import { mockUiTexts } from '../../ui/link/mockTexts.ts';
+import { sampleUploadConfig } from '../../ui/link/mockUploadConfig.ts';
 import { checkFieldValue, sampleInputFields } from './fields.ts';
 import type { SimLog } from './log.ts';
 import { gridLayoutFor, positionGridFor, slotsFor, type Slot } from './parts.ts';
@@ -64,21 +65,6 @@ export interface StationState {
 const operationalModi = { default: 'Default', endless: 'Endless', conveyor: 'Conveyor' } as const;
 const knownRequests: ReadonlySet<string> = new Set(clientMessageTypes);
 
-const uploadConfig = {
-  cloud_format: 'jpg',
-  cloud_quality: 0.95,
-  cloud_quality_lossless: false,
-  data_upload_sender_timeout: 10,
-  disk_compression: 0,
-  disk_write_interval: 5,
-  force_write: false,
-  heart_beat_sender_timeout: 10,
-  image_upload_timeout: 60,
-  max_image_save_count: 0,
-  model_format: 'png',
-  model_quality: 0.95,
-  model_quality_lossless: false
-};
 
 class RequestError extends Error {}
 
@@ -200,7 +186,7 @@ export class Station {
       has_updates: state.hasUpdates,
       is_output_handler_enabled: state.outputHandlerEnabled,
       disable_loop_on_screen_lock: false,
-      upload_config: uploadConfig,
+      upload_config: { ...sampleUploadConfig },
       ...settings.overrides
     };
   }

@@ -1,5 +1,6 @@
 import type { ConfigRecord, ConfigRecordingState, RecordingStatePayload } from './protocol';
 import { mockUiTexts } from './mockTexts';
+import { sampleUploadConfig } from './mockUploadConfig';
 
 export const MOCK_CAM_COUNT = 4;
 export const MOCK_PRODUCT_TYPES: readonly string[] = ['MockProduct', 'MockProduct2', 'MockProduct3'];
@@ -52,21 +53,7 @@ export function mockStateDuration(state: string): number {
 export function mockConfig(productTypes: readonly string[], current: MockRecordingState): ConfigRecord {
   return {
     framework_version: '1.0.0',
-    upload_config: {
-      cloud_format: 'jpg',
-      cloud_quality: 0.95,
-      cloud_quality_lossless: false,
-      data_upload_sender_timeout: 10,
-      disk_compression: 0,
-      disk_write_interval: 5,
-      force_write: false,
-      heart_beat_sender_timeout: 10,
-      image_upload_timeout: 60,
-      max_image_save_count: 0,
-      model_format: 'png',
-      model_quality: 0.95,
-      model_quality_lossless: false
-    },
+    upload_config: { ...sampleUploadConfig },
     user_input_field_config: {},
     device_name: 'mock-device',
     product_types: [...productTypes],
