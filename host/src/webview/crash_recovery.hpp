@@ -1,0 +1,44 @@
+#pragma once
+
+#include "webview/crash_guard.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace quorin::webview {
+
+// Keeps the UI alive in `view`: a web process that ends, or stays unresponsive, is replaced by
+// loading the UI at `entryUri` again; after too many crashes in a short time a native message with
+// a retry button takes the view's place in `pages`.
+class CrashRecovery {
+public:
+    CrashRecovery(GtkStack* pages, WebKitWebView* view, std::string entryUri);
+    CrashRecovery(const CrashRecovery&) = delete;
+    CrashRecovery& operator=(const CrashRecovery&) = delete;
+    ~CrashRecovery();
+
+    void loadUi();
+    // True while the message is shown: the UI could not be kept alive.
+    bool gaveUp() const noexcept { return gaveUp_; }
+
+private:
+    static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+    static void onResponsivenessChanged(GObject*, GParamSpec*, gpointer self);
+    static gboolean onUnresponsiveTooLong(gpointer self);
+    static void onRetry(GtkButton*, gpointer self);
+
+    void cancelWatch();
+
+    GtkStack* pages_;      // weak: the window owns it
+    WebKitWebView* view_;  // weak
+    GtkWidget* message_;   // owned by pages_
+    GtkWidget* retry_;     // owned by message_
+    std::string entryUri_;
+    CrashGuard guard_;
+    guint unresponsiveTimer_ = 0;
+    bool gaveUp_ = false;
+};
+
+}  // namespace quorin::webview
