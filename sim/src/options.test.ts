@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { helpText, parseArgs, PASSWORD_ENV, UsageError } from './options.ts';
+import type { Answer } from './answers.ts';
 
 describe('command line', () => {
   test('options set the settings; a run from the command line plays by itself', () => {
@@ -22,7 +23,23 @@ describe('command line', () => {
     assert.equal(parseArgs(['--events', 'all']).settings.events.length, 8);
   });
 
+  const answers: Array<[string, string, Answer, number | null]> = [
+    ['lock=silent', 'lock', 'silent', null],
+    ['config=delay:2.5', 'config', { delayMs: 2500 }, null],
+    ['unlock=error:UNLOCK_PASSWORD_INCORRECT*1', 'unlock', { error: 'UNLOCK_PASSWORD_INCORRECT' }, 1],
+    ['user_input=error:Auftragsnummer: bitte ausfüllen', 'user_input', { error: 'Auftragsnummer: bitte ausfüllen' }, null],
+    ['update=reply:{"status":"error","error":"x"}*3', 'update', { reply: { status: 'error', error: 'x' } }, 3]
+  ];
+  test('--answer reads every kind of answer', () => {
+    for (const [text, type, answer, times] of answers) assert.deepEqual(parseArgs(['--answer', text]).settings.answers, [{ type, answer, times }], text);
+  });
+
   const bad: Array<[string[], RegExp]> = [
+    [['--answer', 'lock'], /--answer: an answer rule is TYPE=ANSWER/],
+    [['--answer', 'lock=later'], /--answer: an answer is normal, silent/],
+    [['--answer', 'lock=delay:soon'], /--answer: delay needs seconds/],
+    [['--answer', 'lock=error:'], /--answer: error needs a text/],
+    [['--answer', 'lock=silent*0'], /--answer: \*N needs N from 1/],
     [['--mode', 'turbo'], /--mode must be one of default, endless, conveyor/],
     [['--rate', '0'], /--rate must be a number from 0.1 to 600/],
     [['--port', '70000'], /--port must be a whole number/],

@@ -1,4 +1,5 @@
 import type { ConfigRecord, UiModus } from '../../ui/link/protocol.ts';
+import { parseAnswerRule } from './answers.ts';
 import {
   DEFAULT_PASSWORD,
   defaultSettings,
@@ -92,6 +93,18 @@ const options: OptionSpec[] = [
         s.overrides = { ...s.overrides, [v.slice(0, at)]: JSON.parse(v.slice(at + 1)) } as Partial<ConfigRecord>;
       } catch {
         throw new UsageError(`--set ${v.slice(0, at)}: the value is not JSON`);
+      }
+    }
+  },
+  {
+    flag: '--answer',
+    arg: 'TYPE=ANSWER',
+    help: 'answer requests of TYPE as scripted (repeatable): normal, silent, delay:S, error:TEXT (a code or a text), reply:JSON (that payload in a message of TYPE); a trailing *N: only the next N requests, e.g. --answer unlock=error:UNLOCK_PASSWORD_INCORRECT*1',
+    apply: (s, v) => {
+      try {
+        s.answers = [...s.answers, parseAnswerRule(v)];
+      } catch (error) {
+        throw new UsageError(`--answer: ${(error as Error).message}`);
       }
     }
   },

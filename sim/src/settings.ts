@@ -1,4 +1,5 @@
 import type { ConfigRecord, UiModus } from '../../ui/link/protocol.ts';
+import type { Answer } from './answers.ts';
 import type { LogSink } from './log.ts';
 import type { ImageSize } from './picture.ts';
 
@@ -57,6 +58,8 @@ export interface SimulatorSettings {
   /** Send "ready" to every client as soon as it connects. */
   sendReady: boolean;
   seed: number;
+  /** Scripted answers in force from the start (see `Simulator.answer`). */
+  answers: Array<{ type: string; answer: Answer; times: number | null }>;
   /** Configuration fields laid over the station's own. */
   overrides: Partial<ConfigRecord>;
   /** Log every message (except the keep-alive); off, only the station's own events. */
@@ -93,6 +96,7 @@ export function defaultSettings(): SimulatorSettings {
     updateStepMs: 1000,
     sendReady: true,
     seed: Date.now() >>> 0,
+    answers: [],
     overrides: {},
     logMessages: true,
     log: (line) => console.log(line)

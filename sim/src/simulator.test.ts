@@ -146,6 +146,60 @@ describe('protocol round trips', { timeout: 20000 }, () => {
   });
 });
 
+describe('scripted answers', { timeout: 20000 }, () => {
+  beforeEach(() => startSim({ password: 'geheim-42', locked: true }));
+
+  /** Everything the client received up to the answer of a ping sent now (answers keep their order). */
+  async function receivedUntilPong(client: TestClient): Promise<string[]> {
+    const from = client.messages.length;
+    await client.request('ping', null, 'pong');
+    return client.messages.slice(from).map((m) => m.type).filter((type) => type !== 'pong');
+  }
+
+  test('a silenced request gets no answer and changes nothing; clearing brings the station\'s answer back', async () => {
+    const client = await connect();
+    sim.answer('unlock', 'silent');
+    client.send('unlock', 'geheim-42');
+    assert.deepEqual(await receivedUntilPong(client), []);
+    assert.equal(((await client.request('config')).payload as ConfigRecord).is_locked, true);
+    sim.clearAnswers('unlock');
+    assert.equal((await client.request('unlock', 'geheim-42')).payload, null);
+  });
+
+  test('a scripted error carries the chosen code, for the counted requests only', async () => {
+    const client = await connect();
+    sim.answer('unlock', { error: 'UNLOCK_NOT_LOCKER' }, { times: 2 });
+    for (let i = 0; i < 2; i++) assert.deepEqual((await client.request('unlock', 'geheim-42', 'error')).payload, { event: 'unlock', error: 'UNLOCK_NOT_LOCKER' });
+    assert.equal((await client.request('unlock', 'geheim-42')).payload, null, 'the third request reaches the station');
+  });
+
+  test('a counted rule lies over a standing one; a reply carries the chosen payload', async () => {
+    const client = await connect();
+    sim.answer('update', { reply: { status: 'error', error: 'Speicher voll' } });
+    sim.answer('update', 'silent', { times: 1 });
+    client.send('update');
+    assert.deepEqual(await receivedUntilPong(client), []);
+    assert.deepEqual((await client.request('update')).payload, { status: 'error', error: 'Speicher voll' });
+    assert.deepEqual((await client.request('update')).payload, { status: 'error', error: 'Speicher voll' });
+  });
+
+  test('a delayed answer is the station\'s own, after the delay', async () => {
+    const client = await connect();
+    sim.answer('check_updates', { delayMs: 300 });
+    const sent = Date.now();
+    assert.deepEqual((await client.request('check_updates')).payload, { has_updates: false });
+    assert.ok(Date.now() - sent >= 290, 'not before the delay');
+  });
+
+  test('answers given in the settings apply from the start', async () => {
+    await sim.stop();
+    await startSim({ answers: [{ type: 'config', answer: { error: 'Konfiguration nicht geladen' }, times: 1 }] });
+    const client = await connect();
+    assert.deepEqual((await client.request('config', null, 'error')).payload, { event: 'config', error: 'Konfiguration nicht geladen' });
+    assert.equal((await client.request('config')).type, 'config');
+  });
+});
+
 describe('lock and unlock', { timeout: 20000 }, () => {
   test('every refusal carries its code; the password never reaches the log', async () => {
     await startSim({ password: 'geheim-42', locked: true });

@@ -1,5 +1,6 @@
 import type { Server } from 'node:http';
 import { WebSocket, WebSocketServer, type RawData } from 'ws';
+import { AnswerScript, type Answer } from './answers.ts';
 import { Autoplay } from './autoplay.ts';
 import { PartFeed } from './feed.ts';
 import { decodeFrame, encodeFrame } from './frames.ts';
@@ -60,6 +61,9 @@ export class Simulator {
   private readonly clients = new Map<number, WebSocket>();
   private readonly waiters = new Set<Waiter>();
   private readonly lifecycle = new Timers();
+  private readonly answers = new AnswerScript();
+  /** Requests whose scripted answer is delayed; a restarted station forgets them. */
+  private readonly delayed = new Timers();
   /** Going down and coming up run one after the other, never interleaved. */
   private transitions: Promise<void> = Promise.resolve();
   private wsServers: Server[] = [];
@@ -93,6 +97,7 @@ export class Simulator {
   /** Starts listening; autoplay runs when the settings ask for it. Fails plainly when a port is taken. */
   static async start(overrides: Partial<SimulatorSettings> = {}): Promise<Simulator> {
     const simulator = new Simulator({ ...defaultSettings(), ...overrides });
+    for (const rule of simulator.settings.answers) simulator.answers.set(rule.type, rule.answer, rule.times);
     await simulator.comeUp(false);
     if (simulator.settings.autoplay) simulator.play();
     simulator.feed.prewarm();
@@ -135,6 +140,19 @@ export class Simulator {
   /** Sends raw bytes to every client, for tests of bad frames. */
   pushRaw(bytes: Uint8Array | string): void {
     for (const socket of this.clients.values()) if (socket.readyState === WebSocket.OPEN) socket.send(bytes);
+  }
+
+  /**
+   * Scripts how requests of a type are answered from now on: `times` limits the rule to that many
+   * requests, after which the earlier rule (or the station's own answer) applies again.
+   */
+  answer(type: string, answer: Answer, options: { times?: number } = {}): void {
+    this.answers.set(type, answer, options.times ?? null);
+  }
+
+  /** Back to the station's own answers, for one type or for all. */
+  clearAnswers(type?: string): void {
+    this.answers.clear(type);
   }
 
   /** Publishes one whole part now: new cycle, one batch with every image, cycle complete. */
@@ -259,6 +277,7 @@ export class Simulator {
       if (!this.up) return;
       this.up = false;
       this.autoplay.stop();
+      this.delayed.cancelAll();
       this.station.interrupt();
       for (const socket of this.clients.values()) socket.terminate();
       this.clients.clear();
@@ -332,6 +351,18 @@ export class Simulator {
       if (this.received.length > MAX_RECEIVED) this.received.splice(0, this.received.length - MAX_RECEIVED);
       for (const waiter of [...this.waiters]) if (waiter.matches(message)) waiter.resolve(message);
     }
+    const answer = this.answers.take(type);
+    if (answer === 'normal') return this.handle(client, type, payload);
+    if (answer === 'silent') return this.log.info(`#${client} ${type}: scripted silence`);
+    if ('delayMs' in answer) {
+      this.log.info(`#${client} ${type}: answered in ${answer.delayMs} ms (scripted)`);
+      return this.delayed.after(answer.delayMs, () => this.handle(client, type, payload));
+    }
+    if ('error' in answer) return this.sendTo(client, 'error', { event: type, error: answer.error });
+    this.sendTo(client, type, answer.reply);
+  }
+
+  private handle(client: number, type: string, payload: unknown): void {
     try {
       this.station.handle(client, type, payload);
     } catch (error) {
