@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import { WebSocket } from 'ws';
 import { encode } from '@msgpack/msgpack';
+import sharp from 'sharp';
 import type { ConfigRecord, ImageRecord } from '../../ui/link/protocol.ts';
 import { Simulator } from './simulator.ts';
 import type { SimulatorSettings } from './settings.ts';
@@ -362,6 +363,52 @@ describe('parts and pictures', { timeout: 20000 }, () => {
     assert.equal((await fetch(`http://localhost:${sim.imagePort}/frame/9/0`)).status, 404);
     assert.equal((await fetch(`http://localhost:${sim.imagePort}/elsewhere`)).status, 404);
     assert.equal((await fetch(`http://localhost:${sim.imagePort}//`)).status, 400, 'a path that is no URL is refused, not a crash');
+  });
+
+  test('a chosen part is reported as chosen and its picture has the defect where the outline says', async () => {
+    await startSim();
+    const client = await connect();
+    const square = [{ x: 40, y: 30 }, { x: 90, y: 30 }, { x: 90, y: 80 }, { x: 40, y: 80 }];
+    const darkness = async (): Promise<number> => {
+      const jpeg = Buffer.from(await (await fetch(`http://localhost:${sim.imagePort}/frame/1/0`)).arrayBuffer());
+      const pixels = await sharp(jpeg).extract({ left: 50, top: 40, width: 30, height: 30 }).greyscale().raw().toBuffer();
+      return 255 - pixels.reduce((sum, v) => sum + v, 0) / pixels.length;
+    };
+    sim.sendPart({ serialNumber: 'SN-OK', perspectives: [{ perspective: 1 }] });
+    await client.next('image_datas');
+    const clean = await darkness();
+    sim.sendPart({
+      serialNumber: 'SN-A',
+      productType: null,
+      perspectives: [
+        { perspective: 1, annotations: [{ label: 'scratch', label_alias: 'Kratzer', coordinates: square }], is_model_error: true },
+        { perspective: 0, index: 1, serial_number: 'SN-B' }
+      ]
+    });
+    const records = (await client.next('image_datas')).payload as ImageRecord[];
+    assert.deepEqual(
+      records.map((r) => [r.perspective, r.index, r.serial_number, r.product_type, r.is_model_error, r.annotations?.map((a) => [a.label, a.label_alias, a.type, a.coordinates])]),
+      [
+        [1, 0, 'SN-A', null, true, [['scratch', 'Kratzer', 'polygon', square]]],
+        [0, 1, 'SN-B', null, false, [['OK', null, null, null]]]
+      ]
+    );
+    assert.equal(records[0].annotations![0].meta?.area, 2500);
+    assert.deepEqual(((await client.next('pie_chart_part')).payload as { counts: unknown }).counts, { scratch: 1 });
+    const marked = await darkness();
+    assert.ok(marked > clean + 40, `the outlined area is drawn dark (darkness ${marked.toFixed(0)} against ${clean.toFixed(0)})`);
+  });
+
+  test('content a station could not report is refused plainly', async () => {
+    await startSim();
+    const bad: Array<[unknown, RegExp]> = [
+      [[], /at least one perspective/],
+      [[{ perspective: -1 }], /perspective must be a whole number/],
+      [[{ perspective: 0, index: 1.5 }], /index must be a whole number/],
+      [[{ perspective: 0, annotations: [{ coordinates: [] }] }], /needs a label/],
+      [[{ perspective: 0, annotations: [{ label: 'dent', coordinates: [{ x: 'a', y: 1 }] }] }], /coordinates must be a list of \{x, y\}/]
+    ];
+    for (const [perspectives, message] of bad) assert.throws(() => sim.sendPart({ perspectives: perspectives as never }), message);
   });
 
   const modes: Array<[SimulatorSettings['mode'], string]> = [

@@ -2,7 +2,7 @@ import type { Server } from 'node:http';
 import { WebSocket, WebSocketServer, type RawData } from 'ws';
 import { AnswerScript, type Answer } from './answers.ts';
 import { Autoplay } from './autoplay.ts';
-import { PartFeed } from './feed.ts';
+import { PartFeed, type PartChoice } from './feed.ts';
 import { decodeFrame, encodeFrame } from './frames.ts';
 import { imageRequestHandler } from './imageServer.ts';
 import { SimLog } from './log.ts';
@@ -156,7 +156,7 @@ export class Simulator {
   }
 
   /** Publishes one whole part now: new cycle, one batch with every image, cycle complete. */
-  sendPart(options: { defectRate?: number; serialNumber?: string } = {}): Part {
+  sendPart(options: PartChoice = {}): Part {
     return this.feed.sendPart(this.feed.newPart(options));
   }
 
