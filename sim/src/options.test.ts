@@ -5,11 +5,12 @@ import type { Answer } from './answers.ts';
 
 describe('command line', () => {
   test('options set the settings; a run from the command line plays by itself', () => {
-    const { settings, help } = parseArgs(
-      ['--mode', 'endless', '--rate', '12', '--events', 'popup, online', '--set', 'is_inferred_product_type=true', '--image-size', '640x480', '--restart-downtime', '0.5', '--no-ready'],
+    const { settings, help, controlStdin } = parseArgs(
+      ['--mode', 'endless', '--rate', '12', '--events', 'popup, online', '--set', 'is_inferred_product_type=true', '--image-size', '640x480', '--restart-downtime', '0.5', '--no-ready', '--popup-close', '0.2', '--notice', '2', '--control-port', '0', '--control-stdin'],
       { [PASSWORD_ENV]: 'from-env' }
     );
     assert.equal(help, false);
+    assert.equal(controlStdin, true);
     assert.equal(settings.autoplay, true);
     assert.equal(settings.mode, 'endless');
     assert.equal(settings.rate, 12);
@@ -18,6 +19,7 @@ describe('command line', () => {
     assert.deepEqual(settings.imageSize, { width: 640, height: 480 });
     assert.equal(settings.restartDowntimeMs, 500);
     assert.equal(settings.sendReady, false);
+    assert.deepEqual([settings.popupCloseMs, settings.noticeMs, settings.stationErrorMs, settings.controlPort], [200, 2000, 6000, 0]);
     assert.equal(settings.password, 'from-env');
     assert.equal(parseArgs(['--password', '', '--events', 'all']).settings.password, '');
     assert.equal(parseArgs(['--events', 'all']).settings.events.length, 8);
@@ -60,6 +62,6 @@ describe('command line', () => {
   test('--help is recognised and the text names every option', () => {
     assert.equal(parseArgs(['--help']).help, true);
     const text = helpText();
-    for (const flag of ['--port', '--image-port', '--mode', '--ui-modus', '--password', '--rate', '--events', '--update-outcome']) assert.ok(text.includes(flag), flag);
+    for (const flag of ['--port', '--image-port', '--mode', '--ui-modus', '--password', '--rate', '--events', '--update-outcome', '--answer', '--control-port', 'restart [SECONDS]']) assert.ok(text.includes(flag), flag);
   });
 });

@@ -55,6 +55,14 @@ export interface SimulatorSettings {
   productChangeMs: number;
   /** Time between the steps of an update (downloading, installing, done). */
   updateStepMs: number;
+  /** How long a modal popup event stays before the station closes it. */
+  popupCloseMs: number;
+  /** How long the info text, offline and screen lock events last. */
+  noticeMs: number;
+  /** How long a station error (image, signal handler, missing images) lasts. */
+  stationErrorMs: number;
+  /** Loopback port of the control command stream; 0 picks a free one; null: none. */
+  controlPort: number | null;
   /** Send "ready" to every client as soon as it connects. */
   sendReady: boolean;
   seed: number;
@@ -94,6 +102,10 @@ export function defaultSettings(): SimulatorSettings {
     pcDowntimeMs: 10000,
     productChangeMs: 1500,
     updateStepMs: 1000,
+    popupCloseMs: 8000,
+    noticeMs: 15000,
+    stationErrorMs: 6000,
+    controlPort: null,
     sendReady: true,
     seed: Date.now() >>> 0,
     answers: [],

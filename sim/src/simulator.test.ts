@@ -1,5 +1,7 @@
 import assert from 'node:assert/strict';
-import { afterEach, beforeEach, describe, test } from 'node:test';
+import { once } from 'node:events';
+import { createConnection } from 'node:net';
+import { after, afterEach, beforeEach, describe, test } from 'node:test';
 import { WebSocket } from 'ws';
 import { encode } from '@msgpack/msgpack';
 import sharp from 'sharp';
@@ -198,6 +200,89 @@ describe('scripted answers', { timeout: 20000 }, () => {
     const client = await connect();
     assert.deepEqual((await client.request('config', null, 'error')).payload, { event: 'config', error: 'Konfiguration nicht geladen' });
     assert.equal((await client.request('config')).type, 'config');
+  });
+});
+
+describe('control commands', { timeout: 20000 }, () => {
+  /** A connection to the control port that sends one line and reads its answer line. */
+  async function controlLine(): Promise<(line: string) => Promise<string>> {
+    const socket = createConnection({ port: sim.controlPort!, host: '127.0.0.1' });
+    await once(socket, 'connect');
+    socket.setEncoding('utf8');
+    let buffered = '';
+    const waiting: Array<(line: string) => void> = [];
+    socket.on('data', (chunk: string) => {
+      buffered += chunk;
+      for (let end = buffered.indexOf('\n'); end >= 0; end = buffered.indexOf('\n')) {
+        waiting.shift()?.(buffered.slice(0, end));
+        buffered = buffered.slice(end + 1);
+      }
+    });
+    after(() => socket.destroy());
+    return (line) =>
+      new Promise((resolve) => {
+        waiting.push(resolve);
+        socket.write(`${line}\n`);
+      });
+  }
+
+  test('each command acts on the running station and is answered', async () => {
+    await startSim({ controlPort: 0 });
+    const client = await connect();
+    const send = await controlLine();
+    const effects: Array<[string, string, unknown]> = [
+      ['push info_text {"text":"Pause"}', 'info_text', { text: 'Pause' }],
+      ['state default dont_record Keine Aufnahme', 'recording_state', { modus: 'default', state: 'dont_record', station: null, serial_number: null, error: null, message: 'Keine Aufnahme' }],
+      ['state conveyor not_configured', 'recording_state', { modus: 'conveyor', state: 'not_configured', station: null, serial_number: null, error: null, message: '' }],
+      ['popup {"message":"<p>Hallo</p>","is_modal":true}', 'popup', { message: '<p>Hallo</p>', is_modal: true }],
+      ['popup close', 'close_popup', null],
+      ['error-page {"title":"SPS","message":"weg","code":"E1"}', 'error_page', { title: 'SPS', message: 'weg', code: 'E1' }],
+      ['online false', 'is_online', false],
+      ['screen-lock true', 'screen_locked', { locked: true }]
+    ];
+    for (const [line, type, payload] of effects) {
+      assert.equal(await send(line), 'ok', line);
+      assert.deepEqual((await client.next(type)).payload, payload, line);
+    }
+    assert.equal((await send('part {"serialNumber":"SN-9","perspectives":[{"perspective":0}]}')), 'ok SN-9');
+    assert.equal(((await client.next('image_datas')).payload as ImageRecord[])[0].serial_number, 'SN-9');
+    assert.equal(await send('answer config=error:kaputt*1'), 'ok');
+    assert.deepEqual((await client.request('config', null, 'error')).payload, { event: 'config', error: 'kaputt' });
+    const config = (await client.request('config')).payload as ConfigRecord;
+    assert.deepEqual([config.is_online, config.screen_locked, config.popup, config.recording_state?.state], [false, true, null, 'dont_record'], 'the configuration agrees');
+  });
+
+  test('restart drops the clients and comes back with a new start stamp', async () => {
+    await startSim({ controlPort: 0 });
+    const client = await connect();
+    const before = ((await client.request('config')).payload as ConfigRecord).server_started_at;
+    const send = await controlLine();
+    assert.equal(await send('restart 0.1'), 'ok');
+    await client.closed;
+    const again = await connect();
+    assert.notEqual(((await again.request('config')).payload as ConfigRecord).server_started_at, before);
+    assert.equal(await send('drop'), 'ok');
+    assert.equal(await refused(sim.port), true);
+    assert.equal(await send('restore'), 'ok');
+    await connect();
+  });
+
+  const refusedLines: Array<[string, RegExp]> = [
+    ['frobnicate', /^error: unknown command "frobnicate"/],
+    ['push', /^error: push needs a message type/],
+    ['push popup {', /^error: the payload is not JSON/],
+    ['state sideways idle', /^error: MODUS must be one of default, endless, conveyor/],
+    ['online maybe', /^error: expected true or false/],
+    ['part {"perspectives":[]}', /^error: a chosen part needs at least one perspective/],
+    ['answer lock', /^error: an answer rule is TYPE=ANSWER/],
+    ['restart soon', /^error: restart takes seconds/],
+    [`push x "${'a'.repeat(1024 * 1024 + 10)}"`, /^error: a command line is limited to 1048576 characters/]
+  ];
+  test('bad commands are refused with the reason; the stream stays usable', async () => {
+    await startSim({ controlPort: 0 });
+    const send = await controlLine();
+    for (const [line, reply] of refusedLines) assert.match(await send(line), reply, line.slice(0, 40));
+    assert.match(await send('help'), /^ok\b/);
   });
 });
 

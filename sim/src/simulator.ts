@@ -2,6 +2,7 @@ import type { Server } from 'node:http';
 import { WebSocket, WebSocketServer, type RawData } from 'ws';
 import { AnswerScript, type Answer } from './answers.ts';
 import { Autoplay } from './autoplay.ts';
+import { listenControl } from './control.ts';
 import { PartFeed, type PartChoice } from './feed.ts';
 import { decodeFrame, encodeFrame } from './frames.ts';
 import { imageRequestHandler } from './imageServer.ts';
@@ -66,6 +67,7 @@ export class Simulator {
   private readonly delayed = new Timers();
   /** Going down and coming up run one after the other, never interleaved. */
   private transitions: Promise<void> = Promise.resolve();
+  private control: { port: number; close: () => Promise<void> } | null = null;
   private wsServers: Server[] = [];
   private imageServers: Server[] = [];
   private nextClient = 0;
@@ -99,6 +101,10 @@ export class Simulator {
     const simulator = new Simulator({ ...defaultSettings(), ...overrides });
     for (const rule of simulator.settings.answers) simulator.answers.set(rule.type, rule.answer, rule.times);
     await simulator.comeUp(false);
+    if (simulator.settings.controlPort !== null) {
+      simulator.control = await listenControl(simulator, simulator.settings.controlPort);
+      simulator.log.info(`control commands on 127.0.0.1:${simulator.control.port}`);
+    }
     if (simulator.settings.autoplay) simulator.play();
     simulator.feed.prewarm();
     return simulator;
@@ -110,6 +116,11 @@ export class Simulator {
 
   get imagePort(): number {
     return this.actualImagePort;
+  }
+
+  /** The control port, or null when the settings asked for none. */
+  get controlPort(): number | null {
+    return this.control?.port ?? null;
   }
 
   get wsUrl(): string {
@@ -225,12 +236,21 @@ export class Simulator {
     await this.comeUp(options.restart ?? false);
   }
 
+  /** Goes down and comes back after the downtime as a restarted station, with a new start stamp. */
+  async restart(downtimeMs = this.settings.restartDowntimeMs): Promise<void> {
+    await this.drop();
+    await new Promise((resolve) => setTimeout(resolve, downtimeMs));
+    await this.restore({ restart: true });
+  }
+
   /** Closes every client connection but keeps listening, so clients reconnect at once. */
   kick(): void {
     for (const socket of this.clients.values()) socket.terminate();
   }
 
   async stop(): Promise<void> {
+    await this.control?.close();
+    this.control = null;
     this.lifecycle.cancelAll();
     this.autoplay.stop();
     await this.goDown();
