@@ -69,6 +69,8 @@ export async function encodePicture(spec: PictureSpec, size: ImageSize): Promise
  */
 export class PictureCache {
   private readonly entries = new Map<string, Promise<Buffer>>();
+  /** Encodes started so far. */
+  encoded = 0;
 
   constructor(
     private readonly size: ImageSize,
@@ -83,6 +85,7 @@ export class PictureCache {
       this.entries.delete(key);
     } else {
       const made = this.encode(spec, this.size);
+      this.encoded += 1;
       made.catch(() => {
         if (this.entries.get(key) === made) this.entries.delete(key);
       });

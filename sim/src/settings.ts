@@ -63,6 +63,10 @@ export interface SimulatorSettings {
   stationErrorMs: number;
   /** Loopback port of the control command stream; 0 picks a free one; null: none. */
   controlPort: number | null;
+  /** A client with more unsent data than this does not read and is dropped. */
+  clientBacklogBytes: number;
+  /** Bytes of received messages kept for `waitForMessage` and `messages`. */
+  receivedBytesLimit: number;
   /** Send "ready" to every client as soon as it connects. */
   sendReady: boolean;
   seed: number;
@@ -106,6 +110,8 @@ export function defaultSettings(): SimulatorSettings {
     noticeMs: 15000,
     stationErrorMs: 6000,
     controlPort: null,
+    clientBacklogBytes: 64 * 1024 * 1024,
+    receivedBytesLimit: 32 * 1024 * 1024,
     sendReady: true,
     seed: Date.now() >>> 0,
     answers: [],
