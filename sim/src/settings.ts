@@ -42,6 +42,12 @@ export interface SimulatorSettings {
   stations: number;
   imageSize: ImageSize;
   defectRate: number;
+  /** Outlines per defective image; 0: one or two defects at the view's own sites. */
+  annotations: number;
+  /** Points of each of those outlines. */
+  outlinePoints: number;
+  /** Looks per camera slot encoded at start and reused for every part; 0: pictures encoded on demand. */
+  looks: number;
   inputs: boolean;
   handsFree: boolean;
   language: 'de' | 'en';
@@ -94,6 +100,9 @@ export function defaultSettings(): SimulatorSettings {
     stations: 4,
     imageSize: { width: 2448, height: 2048 },
     defectRate: 0.3,
+    annotations: 0,
+    outlinePoints: 40,
+    looks: 0,
     inputs: false,
     handsFree: false,
     language: 'de',

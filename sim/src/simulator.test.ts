@@ -426,6 +426,23 @@ describe('parts and pictures', { timeout: 20000 }, () => {
     assert.ok(marked > clean + 40, `the outlined area is drawn dark (darkness ${marked.toFixed(0)} against ${clean.toFixed(0)})`);
   });
 
+  test('with looks, every picture is encoded at start and parts reuse them; outlines have the set size', async () => {
+    await startSim({ cameras: 3, mode: 'endless', looks: 3, annotations: 5, outlinePoints: 30 });
+    const client = await connect();
+    await sim.picturesReady;
+    assert.equal(sim.picturesEncoded, 9);
+    for (let i = 0; i < 10; i++) {
+      sim.sendPart({ defectRate: 1 });
+      const records = (await client.next('image_datas')).payload as ImageRecord[];
+      for (const record of records) {
+        const annotations = record.annotations ?? [];
+        assert.ok(annotations.length === 1 ? annotations[0].label === 'OK' : annotations.length === 5 && annotations.every((a) => a.coordinates?.length === 30));
+        assert.equal((await fetch(`http://localhost:${sim.imagePort}/frame/${record.perspective}/0`)).status, 200);
+      }
+    }
+    assert.equal(sim.picturesEncoded, 9, 'no picture was encoded after the start');
+  });
+
   test('content a station could not report is refused plainly', async () => {
     await startSim();
     const bad: Array<[unknown, RegExp]> = [

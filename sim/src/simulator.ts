@@ -60,6 +60,8 @@ export class Simulator {
   /** Every message the clients sent since the start or the last `clearReceived`, oldest first. */
   readonly received: ReceivedMessage[] = [];
   private keptBytes = 0;
+  /** Settles when the pictures made ahead of the first part (all looks, with `looks`) are encoded. */
+  picturesReady: Promise<void> = Promise.resolve();
   /** Called when a client asked the station to shut down (the station stays down). */
   onPowerOff: () => void = () => undefined;
 
@@ -117,7 +119,11 @@ export class Simulator {
       simulator.log.info(`control commands on 127.0.0.1:${simulator.control.port}`);
     }
     if (simulator.settings.autoplay) simulator.play();
-    simulator.feed.prewarm();
+    const started = Date.now();
+    simulator.picturesReady = simulator.feed.prewarm().then(
+      () => simulator.log.info(`pictures ready: ${simulator.pictures.encoded} encoded in ${Date.now() - started} ms`),
+      (error: unknown) => simulator.log.info(`pictures could not be made: ${error instanceof Error ? error.message : String(error)}`)
+    );
     return simulator;
   }
 
