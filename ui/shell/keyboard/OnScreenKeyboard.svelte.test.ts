@@ -2,7 +2,7 @@ import { render, screen, waitFor } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { get } from 'svelte/store';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { captureConsole } from '../../link/testSupport/consoleCapture';
+import { captureConsole } from '../../link/testing/consoleCapture';
 import { keyboardVisible } from '../../state/interaction';
 import OnScreenKeyboard from './OnScreenKeyboard.svelte';
 

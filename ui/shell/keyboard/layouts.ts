@@ -1,3 +1,5 @@
+import { KEYBOARD_LABELS } from '../controls/accessibilityLabels';
+
 /** A widget layout: layer name to rows; keys in a row are separated by single spaces, `{...}` is a function key. */
 export type KeyboardLayout = Record<string, string[]>;
 
@@ -55,5 +57,5 @@ export const keyLabels: Record<string, string> = {
   '{abc}': 'ABC',
   // The widget shows the key's name for an empty label.
   '{space}': '&nbsp;',
-  '{close}': iconLabel('close', 'Close keyboard')
+  '{close}': iconLabel('close', KEYBOARD_LABELS.CLOSE_ARIA_LABEL)
 };
