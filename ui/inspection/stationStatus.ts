@@ -26,8 +26,8 @@ export interface StationInputs {
 }
 
 const NONE: StatusItem = { kind: 'none' };
-const message = (row: string, severity: Severity, text: string, reset = false): StatusItem =>
-  ({ kind: 'message', row, severity, message: text, reset });
+const message = (row: string, severity: Severity, text: string, reset = false, wide = false): StatusItem =>
+  ({ kind: 'message', row, severity, message: text, reset, wide });
 
 function defaultStatus(s: StationInputs): StatusItem {
   const state = s.recordingState;
@@ -80,7 +80,7 @@ function endlessStatus(s: StationInputs): StatusItem {
 
 /** What the station status area shows; a product type change in progress overrides everything. */
 export function stationStatusItem(s: StationInputs): StatusItem {
-  if (s.isChangingProductType) return { ...message('changing', 'info', s.changingProductTypeMessage), wide: true };
+  if (s.isChangingProductType) return message('changing', 'info', s.changingProductTypeMessage, false, true);
   if (s.operationalModus === 'Conveyor') return conveyorStatus(s);
   if (s.operationalModus === 'Endless') return endlessStatus(s);
   if (s.operationalModus === 'Default') return defaultStatus(s);
