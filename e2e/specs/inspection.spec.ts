@@ -99,6 +99,26 @@ test.describe('inspection grid', () => {
     expect(loads).toHaveLength(count);
   });
 
+  test('overlays off hide the badges and the station messages, not the outlines and frames; a setup error still asks', async ({ page, backend }) => {
+    const sim = await backend.start();
+    await openHome(page);
+    startPart(sim, [imageRecord(0, 0, [DENT]), imageRecord(1, 0), imageRecord(2, 0), imageRecord(3, 0)]);
+    sim.push('cycle_complete', POSITIONS);
+    await expect(badges(page)).toHaveText(['Delle']);
+    await expect(page.getByRole('status', { name: 'Station status' })).toHaveText('Seriennummer: SN-4711');
+
+    await page.getByRole('button', { name: 'Toggle result overlays' }).click();
+    await expect(badges(page)).toHaveCount(0);
+    await expect(page.getByRole('status', { name: 'Station status' })).toHaveCount(0);
+    await expect(page.locator('polygon')).toHaveCount(1);
+    await expect(cells(page).first()).toHaveCSS('border-top-color', RED);
+    await expectOutlineEdge(page, DENT.coordinates[0]);
+    await page.screenshot({ path: test.info().outputPath('overlays-off.png') });
+
+    sim.push('recording_state', { modus: 'default', state: 'setup_error', message: 'Kamera 2 nicht eingerichtet' });
+    await expect(page.getByRole('dialog')).toContainText('Kamera 2 nicht eingerichtet');
+  });
+
   for (const { mode, beforeComplete, afterComplete } of [
     { mode: 'endless' as const, beforeComplete: ['Keine Defekte erkannt!'], afterComplete: ['Keine Defekte erkannt!'] },
     { mode: 'conveyor' as const, beforeComplete: [], afterComplete: [] }
