@@ -1,10 +1,9 @@
 import { derived, get, writable, type Readable } from 'svelte/store';
 import { WebSocketFactory } from '../link/WebSocketFactory';
+import { requestTimeouts } from '../link/protocol';
 import type { Remover } from '../link/WebSocketService';
 import { currentProductType, isInferredProductType, productTypes, useInputFieldConfig } from '../state/configStore';
 import { isChangingProductType } from '../state/productTypeChangeStore';
-
-export const PRODUCT_TYPE_TIMEOUT_MS = 5000;
 
 /** The header offers the product type choice only where the operator is the one to make it. */
 export const productTypeSelectorShown = derived(
@@ -101,7 +100,7 @@ export function createProductTypeSelection(): ProductTypeSelection {
         ifInFlight((error: string) => console.error('Product type change failed:', error))
       )
     );
-    connection.send('product_type', name, PRODUCT_TYPE_TIMEOUT_MS).catch(sendFailed);
+    connection.send('product_type', name, requestTimeouts.product_type).catch(sendFailed);
   }
 
   return {
