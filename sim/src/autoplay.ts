@@ -6,9 +6,6 @@ import type { Station } from './station.ts';
 import { noticeTexts, stateMessages } from './texts.ts';
 import { Timers } from './timers.ts';
 
-const NOTICE_MS = 15000;
-const STATION_ERROR_MS = 6000;
-
 /**
  * Runs the station by itself: the part cycle of the operating mode, and the occasional events
  * chosen in the settings. Requests that touch the cycle (reset, setup error confirmation) reach it
@@ -94,7 +91,7 @@ export class Autoplay {
       if (mode === 'default') this.station.setRecordingState('default', { state: 'image_error', message: stateMessages.imageError });
       else if (mode === 'endless') this.station.setRecordingState('endless', { state: 'missing_images', message: stateMessages.missingImages });
       else this.station.setRecordingState('conveyor', { state: 'signal_handler_error', message: stateMessages.signalError });
-      if (!(await this.cycleTimers.sleep(STATION_ERROR_MS))) return false;
+      if (!(await this.cycleTimers.sleep(this.settings.stationErrorMs))) return false;
       this.station.resetRecording();
     }
     if (this.pendingSetupError) {
@@ -181,7 +178,7 @@ export class Autoplay {
       case 'popup':
         if (this.modalPopupNext) {
           station.showPopup({ message: noticeTexts.popupModal, is_modal: true });
-          later(8000, () => station.showPopup(null));
+          later(this.settings.popupCloseMs, () => station.showPopup(null));
         } else {
           station.showPopup({ message: noticeTexts.popupDismissible, is_modal: false, confirm_text: noticeTexts.popupConfirm });
         }
@@ -191,10 +188,10 @@ export class Autoplay {
         return station.showErrorPage({ title: noticeTexts.errorPageTitle, code: noticeTexts.errorPageCode, message: noticeTexts.errorPageMessage });
       case 'info-text':
         station.setInfoText(noticeTexts.infoText);
-        return later(NOTICE_MS, () => station.setInfoText(null));
+        return later(this.settings.noticeMs, () => station.setInfoText(null));
       case 'online':
         station.setOnline(false);
-        return later(NOTICE_MS, () => station.setOnline(true));
+        return later(this.settings.noticeMs, () => station.setOnline(true));
       case 'setup-error':
         this.pendingSetupError = true;
         return;
@@ -203,7 +200,7 @@ export class Autoplay {
         return;
       case 'screen-lock':
         station.setScreenLocked(true);
-        return later(NOTICE_MS, () => station.setScreenLocked(false));
+        return later(this.settings.noticeMs, () => station.setScreenLocked(false));
       case 'product-type': {
         const { productTypes, currentProductType, changingProductType } = station.state;
         if (changingProductType !== null) return;

@@ -1,9 +1,18 @@
 import type { SimLog } from './log.ts';
 import type { Link, Station } from './station.ts';
-import { imageRecords, makePart, partCounts, type Part, type PartImage } from './parts.ts';
+import { chosenPart, imageRecords, makePart, partCounts, type ChosenImage, type Part, type PartImage } from './parts.ts';
 import type { PictureCache, PictureSpec } from './picture.ts';
 import type { Random } from './random.ts';
 import type { SimulatorSettings } from './settings.ts';
+
+/** What a test may choose about a part; what it leaves out is made up as usual. */
+export interface PartChoice {
+  defectRate?: number;
+  serialNumber?: string;
+  productType?: string | null;
+  /** The part's images exactly: perspectives with their labels, aliases, outlines and flags. */
+  perspectives?: ChosenImage[];
+}
 
 /** Makes parts and publishes them: cycle frame, image batches, and the pictures behind them. */
 export class PartFeed {
@@ -22,11 +31,14 @@ export class PartFeed {
     this.serial = rng.int(100000, 400000);
   }
 
-  newPart(overrides: { defectRate?: number; serialNumber?: string } = {}): Part {
+  newPart(overrides: PartChoice = {}): Part {
+    const serialNumber = overrides.serialNumber ?? `SN${++this.serial}`;
+    const productType = overrides.productType !== undefined ? overrides.productType : this.station.state.currentProductType;
+    if (overrides.perspectives) return chosenPart({ serialNumber, productType, variant: this.station.variant, images: overrides.perspectives });
     return makePart({
       rng: this.rng,
-      serialNumber: overrides.serialNumber ?? `SN${++this.serial}`,
-      productType: this.station.state.currentProductType,
+      serialNumber,
+      productType,
       variant: this.station.variant,
       slots: this.station.slots,
       defectRate: overrides.defectRate ?? this.settings.defectRate
@@ -37,12 +49,9 @@ export class PartFeed {
     this.link.broadcast('new_cycle', null);
   }
 
-  /** Starts encoding the pictures, makes them servable, then announces the images. */
+  /** Makes the pictures servable (encoded when first asked for), then announces the images. */
   sendImages(part: Part, images: readonly PartImage[] = part.images): void {
-    for (const image of images) {
-      this.published.set(`${image.perspective}:${image.index}`, image.picture);
-      this.pictures.get(image.picture).catch(() => undefined);
-    }
+    for (const image of images) this.published.set(`${image.perspective}:${image.index}`, image.picture);
     this.link.broadcast('image_datas', imageRecords(part, images, this.settings.imageSize, this.rng));
   }
 

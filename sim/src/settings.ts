@@ -1,4 +1,5 @@
 import type { ConfigRecord, UiModus } from '../../ui/link/protocol.ts';
+import type { Answer } from './answers.ts';
 import type { LogSink } from './log.ts';
 import type { ImageSize } from './picture.ts';
 
@@ -54,9 +55,19 @@ export interface SimulatorSettings {
   productChangeMs: number;
   /** Time between the steps of an update (downloading, installing, done). */
   updateStepMs: number;
+  /** How long a modal popup event stays before the station closes it. */
+  popupCloseMs: number;
+  /** How long the info text, offline and screen lock events last. */
+  noticeMs: number;
+  /** How long a station error (image, signal handler, missing images) lasts. */
+  stationErrorMs: number;
+  /** Loopback port of the control command stream; 0 picks a free one; null: none. */
+  controlPort: number | null;
   /** Send "ready" to every client as soon as it connects. */
   sendReady: boolean;
   seed: number;
+  /** Scripted answers in force from the start (see `Simulator.answer`). */
+  answers: Array<{ type: string; answer: Answer; times: number | null }>;
   /** Configuration fields laid over the station's own. */
   overrides: Partial<ConfigRecord>;
   /** Log every message (except the keep-alive); off, only the station's own events. */
@@ -91,8 +102,13 @@ export function defaultSettings(): SimulatorSettings {
     pcDowntimeMs: 10000,
     productChangeMs: 1500,
     updateStepMs: 1000,
+    popupCloseMs: 8000,
+    noticeMs: 15000,
+    stationErrorMs: 6000,
+    controlPort: null,
     sendReady: true,
     seed: Date.now() >>> 0,
+    answers: [],
     overrides: {},
     logMessages: true,
     log: (line) => console.log(line)

@@ -1,7 +1,9 @@
 import type { Server } from 'node:http';
 import { WebSocket, WebSocketServer, type RawData } from 'ws';
+import { AnswerScript, type Answer } from './answers.ts';
 import { Autoplay } from './autoplay.ts';
-import { PartFeed } from './feed.ts';
+import { listenControl } from './control.ts';
+import { PartFeed, type PartChoice } from './feed.ts';
 import { decodeFrame, encodeFrame } from './frames.ts';
 import { imageRequestHandler } from './imageServer.ts';
 import { SimLog } from './log.ts';
@@ -60,8 +62,12 @@ export class Simulator {
   private readonly clients = new Map<number, WebSocket>();
   private readonly waiters = new Set<Waiter>();
   private readonly lifecycle = new Timers();
+  private readonly answers = new AnswerScript();
+  /** Requests whose scripted answer is delayed; a restarted station forgets them. */
+  private readonly delayed = new Timers();
   /** Going down and coming up run one after the other, never interleaved. */
   private transitions: Promise<void> = Promise.resolve();
+  private control: { port: number; close: () => Promise<void> } | null = null;
   private wsServers: Server[] = [];
   private imageServers: Server[] = [];
   private nextClient = 0;
@@ -93,7 +99,12 @@ export class Simulator {
   /** Starts listening; autoplay runs when the settings ask for it. Fails plainly when a port is taken. */
   static async start(overrides: Partial<SimulatorSettings> = {}): Promise<Simulator> {
     const simulator = new Simulator({ ...defaultSettings(), ...overrides });
+    for (const rule of simulator.settings.answers) simulator.answers.set(rule.type, rule.answer, rule.times);
     await simulator.comeUp(false);
+    if (simulator.settings.controlPort !== null) {
+      simulator.control = await listenControl(simulator, simulator.settings.controlPort);
+      simulator.log.info(`control commands on 127.0.0.1:${simulator.control.port}`);
+    }
     if (simulator.settings.autoplay) simulator.play();
     simulator.feed.prewarm();
     return simulator;
@@ -105,6 +116,11 @@ export class Simulator {
 
   get imagePort(): number {
     return this.actualImagePort;
+  }
+
+  /** The control port, or null when the settings asked for none. */
+  get controlPort(): number | null {
+    return this.control?.port ?? null;
   }
 
   get wsUrl(): string {
@@ -137,8 +153,21 @@ export class Simulator {
     for (const socket of this.clients.values()) if (socket.readyState === WebSocket.OPEN) socket.send(bytes);
   }
 
+  /**
+   * Scripts how requests of a type are answered from now on: `times` limits the rule to that many
+   * requests, after which the earlier rule (or the station's own answer) applies again.
+   */
+  answer(type: string, answer: Answer, options: { times?: number } = {}): void {
+    this.answers.set(type, answer, options.times ?? null);
+  }
+
+  /** Back to the station's own answers, for one type or for all. */
+  clearAnswers(type?: string): void {
+    this.answers.clear(type);
+  }
+
   /** Publishes one whole part now: new cycle, one batch with every image, cycle complete. */
-  sendPart(options: { defectRate?: number; serialNumber?: string } = {}): Part {
+  sendPart(options: PartChoice = {}): Part {
     return this.feed.sendPart(this.feed.newPart(options));
   }
 
@@ -207,12 +236,21 @@ export class Simulator {
     await this.comeUp(options.restart ?? false);
   }
 
+  /** Goes down and comes back after the downtime as a restarted station, with a new start stamp. */
+  async restart(downtimeMs = this.settings.restartDowntimeMs): Promise<void> {
+    await this.drop();
+    await new Promise((resolve) => setTimeout(resolve, downtimeMs));
+    await this.restore({ restart: true });
+  }
+
   /** Closes every client connection but keeps listening, so clients reconnect at once. */
   kick(): void {
     for (const socket of this.clients.values()) socket.terminate();
   }
 
   async stop(): Promise<void> {
+    await this.control?.close();
+    this.control = null;
     this.lifecycle.cancelAll();
     this.autoplay.stop();
     await this.goDown();
@@ -259,6 +297,7 @@ export class Simulator {
       if (!this.up) return;
       this.up = false;
       this.autoplay.stop();
+      this.delayed.cancelAll();
       this.station.interrupt();
       for (const socket of this.clients.values()) socket.terminate();
       this.clients.clear();
@@ -332,6 +371,18 @@ export class Simulator {
       if (this.received.length > MAX_RECEIVED) this.received.splice(0, this.received.length - MAX_RECEIVED);
       for (const waiter of [...this.waiters]) if (waiter.matches(message)) waiter.resolve(message);
     }
+    const answer = this.answers.take(type);
+    if (answer === 'normal') return this.handle(client, type, payload);
+    if (answer === 'silent') return this.log.info(`#${client} ${type}: scripted silence`);
+    if ('delayMs' in answer) {
+      this.log.info(`#${client} ${type}: answered in ${answer.delayMs} ms (scripted)`);
+      return this.delayed.after(answer.delayMs, () => this.handle(client, type, payload));
+    }
+    if ('error' in answer) return this.sendTo(client, 'error', { event: type, error: answer.error });
+    this.sendTo(client, type, answer.reply);
+  }
+
+  private handle(client: number, type: string, payload: unknown): void {
     try {
       this.station.handle(client, type, payload);
     } catch (error) {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { decodeFrame } from '../link/codec';
-import { packFrame, packMap } from '../link/testing';
+import { packFrame, packMap } from '../link/testing/packedFrames';
 import {
   checkedRows,
   checkedTexts,

@@ -1,7 +1,7 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { captureConsole, type ConsoleCapture } from '../link/testSupport/consoleCapture';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import { captureConsole, type ConsoleCapture } from '../link/testing/consoleCapture';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { ConfigStore, userInputValues } from '../state/configStore';
 import { createMetadataForm, type MetadataForm } from './metadataForm';
 

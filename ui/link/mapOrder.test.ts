@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { decodeFrame } from './codec';
 import { orderedEntries } from './mapOrder';
-import { packFrame, packList, packMap } from './testing';
+import { packFrame, packList, packMap } from './testing/packedFrames';
 
 const ordered = () => packMap([['b', 1], [10, 2], ['9', 3], [-1, 4]]);
 const keysOf = (record: unknown) => orderedEntries(record as Record<string, unknown>).map(([key]) => key);

@@ -1,7 +1,8 @@
 import { get, type Readable } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { orderedEntries } from '../link/mapOrder';
-import { installFakeConnection, packFrame, packMap, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
+import { packFrame, packMap } from '../link/testing/packedFrames';
 import * as config from './configStore';
 import { builtInUiTexts, uiTexts } from './uiTexts';
 
