@@ -1,7 +1,7 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { isConnected } from '../link/connectionState';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { ConfigStore, isConfigLoaded, productTypes } from '../state/configStore';
 import { BootSequence, CONFIG_RETRY_INTERVAL_MS, CONFIG_RETRY_LIMIT } from './bootSequence';
 import { backendRestartCount, StoreFactory } from './storeFactory';

@@ -1,6 +1,6 @@
 import { get, type Readable } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import * as config from './configStore';
 import { builtInUiTexts, uiTexts } from './uiTexts';
 

@@ -1,8 +1,8 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
-import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from './fakeHostBridge';
-import { captureUpdateLog } from './logCapture';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
+import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from './testing/fakeHostBridge';
+import { captureUpdateLog } from './testing/logCapture';
 import {
   checkBackendUpdate,
   checkHostUpdate,

@@ -1,13 +1,13 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ConfigStore, currentProductType } from '../state/configStore';
-import { changingProductTypeMessage, isChangingProductType, ProductTypeChangeStore } from '../state/productTypeChangeStore';
+import { ConfigStore, currentProductType } from '../../state/configStore';
+import { changingProductTypeMessage, isChangingProductType, ProductTypeChangeStore } from '../../state/productTypeChangeStore';
 import { MockWebSocketService } from './MockWebSocketService';
 import { mockUiTexts } from './mockTexts';
-import type { ConfigRecord, ImageRecord, RecordingStatePayload } from './protocol';
-import { captureConsole, type ConsoleCapture } from './testSupport/consoleCapture';
-import { WebSocketFactory } from './WebSocketFactory';
-import { WebSocketServiceBrowser } from './WebSocketServiceBrowser';
+import type { ConfigRecord, ImageRecord, RecordingStatePayload } from '../protocol';
+import { captureConsole, type ConsoleCapture } from '../testing/consoleCapture';
+import { WebSocketFactory } from '../WebSocketFactory';
+import { WebSocketServiceBrowser } from '../WebSocketServiceBrowser';
 
 const SAMPLE = new Uint8Array([0xff, 0xd8, 0xff, 0xd9]);
 

@@ -1,4 +1,4 @@
-import { backendWsUrl } from './protocol';
+import { backendWsUrl } from '../protocol';
 
 /**
  * The URL the connection uses: the fixed backend address, except in a development build that names

@@ -1,4 +1,4 @@
-import type { ConfigRecord, ConfigRecordingState, RecordingStatePayload } from './protocol';
+import type { ConfigRecord, ConfigRecordingState, RecordingStatePayload } from '../protocol';
 import { mockUiTexts } from './mockTexts';
 import { sampleUploadConfig } from './mockUploadConfig';
 

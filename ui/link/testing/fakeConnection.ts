@@ -1,7 +1,7 @@
-import { decodeFrame, encodeFrame, type FrameBytes } from './codec';
-import { isConnected } from './connectionState';
-import { WebSocketFactory } from './WebSocketFactory';
-import { WebSocketService, type Remover } from './WebSocketService';
+import { decodeFrame, encodeFrame, type FrameBytes } from '../codec';
+import { isConnected } from '../connectionState';
+import { WebSocketFactory } from '../WebSocketFactory';
+import { WebSocketService, type Remover } from '../WebSocketService';
 
 /**
  * The real connection logic over an in-memory transport, for unit tests. Outgoing frames are decoded

@@ -1,9 +1,9 @@
-import { encodeFrame, type FrameBytes } from './codec';
-import { payloadForLog } from './logPayload';
+import { encodeFrame, type FrameBytes } from '../codec';
+import { payloadForLog } from '../logPayload';
 import { MOCK_CAM_COUNT, MOCK_PRODUCT_TYPES, mockConfig, mockRecordingCycle, mockStateDuration } from './mockConfig';
 import { drawLogoSample, type SampleImageMaker } from './mockSampleImage';
-import { quietMessageTypes, type AnnotationRecord, type ImageRecord, type RecordingStatePayload } from './protocol';
-import { WebSocketService, type ConnectionConfig } from './WebSocketService';
+import { quietMessageTypes, type AnnotationRecord, type ImageRecord, type RecordingStatePayload } from '../protocol';
+import { WebSocketService, type ConnectionConfig } from '../WebSocketService';
 
 const CONNECT_DELAY_MS = 500;
 const FIRST_CONFIG_DELAY_MS = 100;
