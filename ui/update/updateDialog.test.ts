@@ -1,9 +1,9 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { builtInUiTexts } from '../state/uiTexts';
-import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from './fakeHostBridge';
-import { captureUpdateLog } from './logCapture';
+import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from './testing/fakeHostBridge';
+import { captureUpdateLog } from './testing/logCapture';
 import { CLOSE_AFTER_RUN_MS, MIN_CHECKING_MS, UpdateDialog } from './updateDialog';
 import {
   cancelUpdate,

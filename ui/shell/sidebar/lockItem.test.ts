@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../../link/testing';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../../link/testing/fakeConnection';
 import { LockStore } from '../../state/lockStore';
 import { sidebarOpen } from '../../state/outputHandlerStore';
 import { ScreenLockStore } from '../../state/screenLockStore';

@@ -1,7 +1,7 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { backendRestartCount } from '../../boot/storeFactory';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../../link/testing';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../../link/testing/fakeConnection';
 import { APP_RESTART_GUARD_MS, RestartOptions } from './restartOptions';
 
 let connection: FakeWebSocketService;
