@@ -1,26 +1,14 @@
 #include "services/process.hpp"
 
-#include "environment.hpp"
 #include "process_end.hpp"
+#include "services/process_restart.hpp"
 
 #include <glib.h>
 
 #include <limits>
-#include <optional>
 #include <string>
 
 namespace quorin::services {
-
-namespace {
-
-// What starts the host anew: the application image when the host runs from one, else this executable.
-std::optional<std::string> restartProgram() {
-    const auto appImage = textVariable("APPIMAGE");
-    if (appImage && !appImage->empty()) return appImage;
-    return executablePath();
-}
-
-}  // namespace
 
 void registerProcessService(bridge::Dispatcher& dispatcher) {
     dispatcher.addServiceCommand("process", "exit", [](const bridge::Call& call) {
@@ -34,21 +22,9 @@ void registerProcessService(bridge::Dispatcher& dispatcher) {
         endProcess(code->get<int>());
     });
     dispatcher.addServiceCommand("process", "restart", [](const bridge::Call& call) {
-        const auto program = restartProgram();
-        if (!program) {
-            call.reply().reject("plugin:process|restart: the path of the executable is unknown");
-            return;
-        }
-        const char* argv[] = {program->c_str(), nullptr};
-        g_autoptr(GError) error = nullptr;
-        const auto flags = static_cast<GSpawnFlags>(G_SPAWN_STDIN_FROM_DEV_NULL);
-        if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, flags, nullptr, nullptr, nullptr, &error)) {
-            g_printerr("terminal-app: cannot restart %s: %s\n", program->c_str(), error->message);
-            call.reply().reject(std::string("plugin:process|restart failed: ") + error->message);
-            return;
-        }
-        g_printerr("terminal-app: restarting\n");
-        endProcess(0);
+        const std::string failure = restartHost();
+        g_printerr("terminal-app: %s\n", failure.c_str());
+        call.reply().reject("plugin:process|restart failed: " + failure);
     });
 }
 
