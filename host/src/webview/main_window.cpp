@@ -47,6 +47,7 @@ MainWindow::MainWindow(const config::StartupRecords& records, bridge::WebBridge&
 
     gtk_widget_show_all(window_.get());
     gtk_stack_set_visible_child(GTK_STACK(pages_), GTK_WIDGET(view_.get()));
+    gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
     gtk_window_present(window);
     recovery_->loadUi();
 }
