@@ -2,11 +2,14 @@
 // WebKitWebDriver, against the station simulator. Also shows that no page but the local UI loads in
 // the view or in a frame of it, so nothing else can reach the command bridge.
 import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { type AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
-import { Builder, By, until, type WebDriver } from 'selenium-webdriver';
+import { Builder, By, Key, until, type WebDriver } from 'selenium-webdriver';
 import { Simulator } from '../../sim/src/index.ts';
 import { GroupProcess, automationBinary, requireBinary, startOpenbox, startXvfb, stopAll, waitFor } from './harness.ts';
 
@@ -33,7 +36,38 @@ function startRemoteSite(): Promise<{ server: Server; port: number; requests: st
   );
 }
 
+/**
+ * The system's default handler for http, https and mailto links, as GIO finds it through the XDG
+ * directories: a script that appends each address it is given to `opened`. Nothing handles tel.
+ */
+function fakeLinkHandler(): { env: NodeJS.ProcessEnv; opened: string } {
+  const root = mkdtempSync(join(tmpdir(), 'link-handler-'));
+  const opened = join(root, 'opened.txt');
+  const script = join(root, 'fake-browser');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  mkdirSync(join(root, 'data/applications'), { recursive: true });
+  mkdirSync(join(root, 'config'), { recursive: true });
+  writeFileSync(
+    join(root, 'data/applications/fake-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Fake browser\nExec=${script} %u\n` +
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n'
+  );
+  const schemes = ['http', 'https', 'mailto'].map((scheme) => `x-scheme-handler/${scheme}=fake-browser.desktop`);
+  writeFileSync(join(root, 'config/mimeapps.list'), `[Default Applications]\n${schemes.join('\n')}\n`);
+  return {
+    // No system directories, so that no installed application takes a link; GSettings keeps its schemas.
+    env: {
+      XDG_DATA_HOME: join(root, 'data'),
+      XDG_DATA_DIRS: join(root, 'none'),
+      XDG_CONFIG_HOME: join(root, 'config'),
+      GSETTINGS_SCHEMA_DIR: '/usr/share/glib-2.0/schemas'
+    },
+    opened
+  };
+}
+
 describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
+  const links = fakeLinkHandler();
   let sim: Simulator;
   let driverProcess: GroupProcess;
   let driver: WebDriver;
@@ -47,16 +81,21 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     await startOpenbox(display);
     driverProcess = await GroupProcess.start('WebKitWebDriver', 'WebKitWebDriver', [`--port=${DRIVER_PORT}`], {
       ...process.env,
+      ...links.env,
       DISPLAY: display
     });
     await waitFor('WebKitWebDriver to listen', 10_000, async () => {
       if (driverProcess.hasExited) throw new Error(`WebKitWebDriver exited: ${driverProcess.output}`);
       return fetch(`http://127.0.0.1:${DRIVER_PORT}/status`).then((answer) => answer.ok, () => false);
     });
-    driver = await new Builder()
-      .usingServer(`http://127.0.0.1:${DRIVER_PORT}`)
-      .withCapabilities({ browserName: 'terminal-app', 'webkitgtk:browserOptions': { binary: automationBinary, args: [] } })
-      .build();
+    try {
+      driver = await new Builder()
+        .usingServer(`http://127.0.0.1:${DRIVER_PORT}`)
+        .withCapabilities({ browserName: 'terminal-app', 'webkitgtk:browserOptions': { binary: automationBinary, args: [] } })
+        .build();
+    } catch (error) {
+      throw new Error(`no WebDriver session: ${String(error)}\n${driverProcess.output}`);
+    }
   });
 
   after(async () => {
@@ -116,5 +155,38 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
        window.hostBridge.invoke('plugin:app|version').then(done, (error) => done('failed: ' + error));`
     );
     assert.equal(answer, '43.7.0');
+  });
+
+  test('links leaving the UI go to the system handler when clicked to open elsewhere, and nothing else does', async () => {
+    const site = `http://127.0.0.1:${remote.port}`;
+    await driver.executeScript(`
+      const add = (id, href, target) => {
+        const link = Object.assign(document.createElement('a'), { id, href, textContent: id });
+        if (target) link.target = target;
+        link.style.cssText = 'position:fixed;left:10px;z-index:100000;background:#fff;display:block;top:' + (10 + 40 * document.querySelectorAll('a[id^=link-]').length) + 'px';
+        document.body.append(link);
+      };
+      add('link-blank', 'https://example.com/help?ticket=1', '_blank');
+      add('link-ctrl', '${site}/ctrl.html');
+      add('link-mail', 'mailto:service@example.com', '_blank');
+      add('link-tel', 'tel:+4912345', '_blank');
+      add('link-file', 'file:///etc/hostname', '_blank');
+      add('link-plain', 'https://example.com/plain');`);
+    const click = (id: string) => driver.findElement(By.id(id)).click();
+    await click('link-blank');
+    await driver.actions().keyDown(Key.CONTROL).click(driver.findElement(By.id('link-ctrl'))).keyUp(Key.CONTROL).perform();
+    await click('link-mail');
+    await click('link-tel');
+    await click('link-file');
+    await click('link-plain');
+    const opened = () => (existsSync(links.opened) ? readFileSync(links.opened, 'utf8').trim().split('\n') : []);
+    await waitFor('the handler to get three links', 10_000, () => opened().length >= 3);
+    await waitFor('the missing tel handler to be logged', 10_000, () => /no application opened the tel: link/.test(driverProcess.output));
+    assert.deepEqual(opened().sort(), [`${site}/ctrl.html`, 'https://example.com/help?ticket=1', 'mailto:service@example.com']);
+    // WebKit itself stops a file: link of this page before the host is asked.
+    assert.match(driverProcess.output, /refused new window to file:\/\/\/etc\/hostname|Not allowed to load local resource: file:\/\/\/etc\/hostname/);
+    assert.match(driverProcess.output, /refused navigation to https:\/\/example\.com\/plain/);
+    assert.deepEqual(remote.requests, []);
+    assert.equal(await driver.getCurrentUrl(), 'terminal://localhost/home');
   });
 });
