@@ -10,7 +10,8 @@ namespace {
 constexpr std::size_t kMaxRestarts = 3;
 constexpr auto kRestartWindow = std::chrono::seconds(60);
 // A busy page can stall for a moment; a web process that answers nothing for this long is hung.
-constexpr guint kUnresponsiveSeconds = 10;
+constexpr gint64 kUnresponsiveSeconds = 10;
+constexpr guint kProbeSeconds = 2;
 
 constexpr const char* kMessage =
     "Die Bedienoberfläche wurde wiederholt unerwartet beendet.\n"
@@ -56,11 +57,12 @@ CrashRecovery::CrashRecovery(GtkStack* pages, WebKitWebView* view, std::string e
     gtk_stack_add_named(pages_, message_, "crash-message");
     g_signal_connect(retry_, "clicked", G_CALLBACK(onRetry), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
-    g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(onResponsivenessChanged), this);
+    probeTimer_ = g_timeout_add_seconds(kProbeSeconds, onProbeTick, this);
 }
 
 CrashRecovery::~CrashRecovery() {
-    cancelWatch();
+    g_cancellable_cancel(probes_.get());
+    g_source_remove(probeTimer_);
     g_signal_handlers_disconnect_by_data(view_, this);
 }
 
@@ -68,15 +70,9 @@ void CrashRecovery::loadUi() {
     webkit_web_view_load_uri(view_, entryUri_.c_str());
 }
 
-void CrashRecovery::cancelWatch() {
-    if (unresponsiveTimer_ != 0) g_source_remove(unresponsiveTimer_);
-    unresponsiveTimer_ = 0;
-}
-
 // A dead web process must not leave a blank window: load the UI again, unless it keeps dying.
 void CrashRecovery::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer raw) {
     auto* self = static_cast<CrashRecovery*>(raw);
-    self->cancelWatch();
     if (self->guard_.allowRestart(CrashGuard::Clock::now())) {
         g_printerr("terminal-app: the web process %s; loading the UI again\n", describe(reason));
         self->loadUi();
@@ -91,21 +87,30 @@ void CrashRecovery::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
 }
 
 // A hung web process freezes the window for good; ending it hands over to the crash path above.
-void CrashRecovery::onResponsivenessChanged(GObject*, GParamSpec*, gpointer raw) {
+// WebKit's own responsiveness flag changes only around input, so an idle frozen page would never
+// show it: the host asks the page a trivial question every few seconds instead.
+gboolean CrashRecovery::onProbeTick(gpointer raw) {
     auto* self = static_cast<CrashRecovery*>(raw);
-    if (webkit_web_view_get_is_web_process_responsive(self->view_)) {
-        self->cancelWatch();
-    } else if (self->unresponsiveTimer_ == 0) {
-        self->unresponsiveTimer_ = g_timeout_add_seconds(kUnresponsiveSeconds, onUnresponsiveTooLong, self);
+    const gint64 now = g_get_monotonic_time();
+    if (self->probeSentAt_ == 0) {
+        self->probeSentAt_ = now;
+        webkit_web_view_evaluate_javascript(self->view_, "0", -1, nullptr, nullptr, self->probes_.get(),
+                                            onProbeAnswered, self);
+    } else if (now - self->probeSentAt_ >= kUnresponsiveSeconds * G_USEC_PER_SEC) {
+        self->probeSentAt_ = 0;
+        g_printerr("terminal-app: the web process has not responded for %lld s; ending it\n",
+                   static_cast<long long>(kUnresponsiveSeconds));
+        webkit_web_view_terminate_web_process(self->view_);
     }
+    return G_SOURCE_CONTINUE;
 }
 
-gboolean CrashRecovery::onUnresponsiveTooLong(gpointer raw) {
-    auto* self = static_cast<CrashRecovery*>(raw);
-    self->unresponsiveTimer_ = 0;
-    g_printerr("terminal-app: the web process has not responded for %u s; ending it\n", kUnresponsiveSeconds);
-    webkit_web_view_terminate_web_process(self->view_);
-    return G_SOURCE_REMOVE;
+// Any answer counts, an error too: it comes from a web process that is alive or already gone.
+void CrashRecovery::onProbeAnswered(GObject* view, GAsyncResult* result, gpointer raw) {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+    static_cast<CrashRecovery*>(raw)->probeSentAt_ = 0;
 }
 
 void CrashRecovery::onRetry(GtkButton*, gpointer raw) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glib_ptr.hpp"
 #include "webview/crash_guard.hpp"
 
 #include <gtk/gtk.h>
@@ -9,7 +10,7 @@
 
 namespace quorin::webview {
 
-// Keeps the UI alive in `view`: a web process that ends, or stays unresponsive, is replaced by
+// Keeps the UI alive in `view`: a web process that ends, or stops answering, is replaced by
 // loading the UI at `entryUri` again; after too many crashes in a short time a native message with
 // a retry button takes the view's place in `pages`.
 class CrashRecovery {
@@ -25,11 +26,9 @@ public:
 
 private:
     static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
-    static void onResponsivenessChanged(GObject*, GParamSpec*, gpointer self);
-    static gboolean onUnresponsiveTooLong(gpointer self);
+    static gboolean onProbeTick(gpointer self);
+    static void onProbeAnswered(GObject* view, GAsyncResult* result, gpointer self);
     static void onRetry(GtkButton*, gpointer self);
-
-    void cancelWatch();
 
     GtkStack* pages_;      // weak: the window owns it
     WebKitWebView* view_;  // weak
@@ -37,7 +36,9 @@ private:
     GtkWidget* retry_;     // owned by message_
     std::string entryUri_;
     CrashGuard guard_;
-    guint unresponsiveTimer_ = 0;
+    GObjectPtr<GCancellable> probes_{g_cancellable_new()};  // cancels the open probe when this goes
+    guint probeTimer_ = 0;
+    gint64 probeSentAt_ = 0;  // monotonic time of the unanswered probe, 0 when none is open
     bool gaveUp_ = false;
 };
 
