@@ -31,54 +31,6 @@ const load = {
   looks: 4
 };
 
-/**
- * Runs in the page before the UI: notes when each "image_datas" frame arrives (the listener added in
- * the constructor runs before the UI's own) and, on every animation frame, whether every camera picture
- * on screen is from that batch or later (the UI stamps each picture URL with the batch's arrival time).
- */
-function pageProbe(): void {
-  type Pending = { at: number; wall: number };
-  const probe = { latencies: [] as number[], superseded: 0, longTasks: [] as number[] };
-  (window as unknown as { __probe: typeof probe }).__probe = probe;
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) probe.longTasks.push(entry.duration);
-  }).observe({ type: 'longtask', buffered: true });
-
-  const marker = new TextEncoder().encode('image_datas');
-  const isImageDatas = (data: unknown): boolean => {
-    if (!(data instanceof ArrayBuffer) || data.byteLength < 13) return false;
-    const head = new Uint8Array(data, 0, 13);
-    return head[0] === 0x92 && head[1] === 0xab && marker.every((byte, i) => head[2 + i] === byte);
-  };
-  let pending: Pending[] = [];
-  const Native = window.WebSocket;
-  window.WebSocket = class extends Native {
-    constructor(url: string | URL, protocols?: string | string[]) {
-      super(url, protocols);
-      this.addEventListener('message', (event) => {
-        if (isImageDatas(event.data)) pending.push({ at: performance.now(), wall: Date.now() });
-      });
-    }
-  };
-
-  const stampOf = (img: HTMLImageElement): number => Number(new URL(img.src).searchParams.get('ts'));
-  const frame = (): void => {
-    if (pending.length > 0) {
-      const pictures = [...document.querySelectorAll<HTMLImageElement>('img.picture')].filter((img) => img.src.includes('/frame/'));
-      const oldest = pictures.length > 0 ? Math.min(...pictures.map(stampOf)) : 0;
-      const shown = pending.filter((p) => p.wall <= oldest);
-      if (shown.length > 0) {
-        pending = pending.filter((p) => p.wall > oldest);
-        probe.superseded += shown.length - 1;
-        const latest = shown[shown.length - 1];
-        requestAnimationFrame((painted) => probe.latencies.push(painted - latest.at));
-      }
-    }
-    requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);
-}
-
 function percentile(values: number[], p: number): number {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted.length === 0 ? Number.NaN : sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
@@ -89,7 +41,7 @@ async function measureChromium(): Promise<void> {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true });
   try {
     const page: Page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.addInitScript(pageProbe);
+    await page.addInitScript({ path: join(repoRoot, 'bench/inspectionProbe.js') });
     await page.goto(server.url);
     await page.waitForURL(/\/home$/);
     await page.waitForSelector('img.picture', { timeout: 30_000 });
