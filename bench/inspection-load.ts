@@ -12,7 +12,7 @@ import { setTimeout as delay } from 'node:timers/promises';
 import { Simulator } from '../sim/src/index.ts';
 import { uiBuild } from '../e2e/support/paths.ts';
 import { startStaticServer } from '../e2e/support/staticServer.ts';
-import { descendants, pssKb } from '../e2e/host/proc.ts';
+import { commandLine, descendants, pssKb } from '../e2e/host/proc.ts';
 import { GroupProcess, hostBinary, repoRoot, requireHostBinary, run, startOpenbox, startXvfb, stopAll } from '../e2e/host/harness.ts';
 
 const chromiumSeconds = Number(process.argv[2] ?? 60);
@@ -39,6 +39,7 @@ function percentile(values: number[], p: number): number {
 async function measureChromium(): Promise<void> {
   const server = await startStaticServer(uiBuild);
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true });
+  const startedAt = performance.now();
   try {
     const page: Page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     await page.addInitScript({ path: join(repoRoot, 'bench/inspectionProbe.js') });
@@ -54,12 +55,17 @@ async function measureChromium(): Promise<void> {
     await delay(chromiumSeconds * 1000);
     const probe = await page.evaluate(() => (window as unknown as { __probe: { latencies: number[]; superseded: number; longTasks: number[] } }).__probe);
     const minutes = chromiumSeconds / 60;
+    const tree = descendants(process.pid).filter((pid) => commandLine(pid).includes('chromium'));
+    const pss = tree.reduce((total, pid) => total + pssKb(pid), 0) / 1024;
+    const cpu = tree.reduce((total, pid) => total + cpuSeconds(pid), 0);
     console.log(`\nChromium ${browser.version()}, headless, 1280 x 800, ${chromiumSeconds} s under load\n`);
     console.log('| measure | value |');
     console.log('|---|---|');
     console.log(`| batches shown | ${probe.latencies.length} (${probe.superseded} superseded before they were shown) |`);
     console.log(`| image_datas arrival to the frame after the grid shows it, median | ${percentile(probe.latencies, 50).toFixed(1)} ms |`);
     console.log(`| same, 95th percentile | ${percentile(probe.latencies, 95).toFixed(1)} ms |`);
+    console.log(`| summed PSS of the browser's process tree at the end | ${pss.toFixed(0)} MB |`);
+    console.log(`| CPU of the tree, whole run | ${((cpu / (performance.now() - startedAt)) * 1000 * 100).toFixed(0)} % of one core |`);
     console.log(`| long tasks over 50 ms per minute | ${(probe.longTasks.length / minutes).toFixed(1)} (longest ${Math.max(0, ...probe.longTasks).toFixed(0)} ms) |`);
   } finally {
     await browser.close();
