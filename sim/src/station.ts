@@ -13,8 +13,8 @@ import {
   type RecordingModus,
   type UserInputField
 } from '../../ui/link/protocol.ts';
-import { mockUiTexts } from '../../ui/link/mockTexts.ts';
-import { sampleUploadConfig } from '../../ui/link/mockUploadConfig.ts';
+import { mockUiTexts } from '../../ui/link/mock/mockTexts.ts';
+import { sampleUploadConfig } from '../../ui/link/mock/mockUploadConfig.ts';
 import { checkFieldValue, sampleInputFields } from './fields.ts';
 import type { SimLog } from './log.ts';
 import { gridLayoutFor, positionGridFor, slotsFor, type Slot } from './parts.ts';
