@@ -74,4 +74,13 @@ test.describe('shell frame', () => {
     await expect(menu.getByAltText('Menu Icon')).toHaveCSS('width', '48px');
     await expect(menu).toBeEnabled();
   });
+
+  test('an unknown path shows the router error page inside the root layout', async ({ page, backend }) => {
+    const sim = await backend.start();
+    await page.goto('/nirgendwo');
+    await expect(page.getByRole('heading', { level: 1 })).toHaveText('404');
+    await expect(page.getByText('Not Found')).toBeVisible();
+    sim.station.showErrorPage({ title: 'Fehler', message: 'x' });
+    await expect(page.locator('[aria-labelledby="error-landing-title"]')).toBeVisible();
+  });
 });
