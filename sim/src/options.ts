@@ -62,6 +62,9 @@ const options: OptionSpec[] = [
     }
   },
   { flag: '--defect-rate', arg: 'P', help: 'share of defective parts, 0 to 1 (default 0.3)', apply: (s, v) => (s.defectRate = number('--defect-rate', v, 0, 1)) },
+  { flag: '--annotations', arg: 'N', help: 'outlines per defective image, drawn where they say (default 0: one or two defects of the part\'s own shapes)', apply: (s, v) => (s.annotations = number('--annotations', v, 0, 200, true)) },
+  { flag: '--outline-points', arg: 'N', help: 'points of each of those outlines (default 40)', apply: (s, v) => (s.outlinePoints = number('--outline-points', v, 3, 2000, true)) },
+  { flag: '--looks', arg: 'N', help: 'encode N looks per camera at start (one without defects) and reuse them, for line-rate load (default 0: encode on demand)', apply: (s, v) => (s.looks = number('--looks', v, 2, 16, true)) },
   { flag: '--inputs', help: 'offer metadata fields of every type (text, dropdown, switch, int, date, datetime, multiselect)', apply: (s) => (s.inputs = true) },
   { flag: '--hands-free', help: 'hands-free mode (use_hands_free_mode)', apply: (s) => (s.handsFree = true) },
   { flag: '--language', arg: 'LANG', help: 'de: the UI\'s own German texts; en: English ui_texts and locale (default de)', apply: (s, v) => (s.language = choice('--language', ['de', 'en'] as const, v)) },

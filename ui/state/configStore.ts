@@ -9,6 +9,7 @@ import type {
   UiModus,
   UserInputField
 } from '../link/protocol';
+import { checkedGridLayout, checkedPositionGrid } from './recordChecks';
 import { StoreService } from './StoreService';
 import { DEFAULT_UI_LOCALE, mergeUiTexts, uiTexts } from './uiTexts';
 
@@ -75,18 +76,6 @@ function fieldValues(config: UserInputFieldConfig): UserInputValues {
   return new Map([...config].filter(([, field]) => Object.hasOwn(field, 'Value')).map(([key, field]) => [key, field.Value]));
 }
 
-/** A grid layout is usable when its rows are lists; anything else counts as no layout. */
-function layout(value: unknown): GridLayout | null {
-  if (!isRecord(value) || !Array.isArray(value.rows) || !value.rows.every(Array.isArray)) return null;
-  return value as unknown as GridLayout;
-}
-
-/** A position grid is a non-empty list of rows; anything else counts as none. */
-function positions(value: unknown): PositionMatchGrid | null {
-  if (!Array.isArray(value) || value.length === 0 || !value.every(Array.isArray)) return null;
-  return value as PositionMatchGrid;
-}
-
 /** Applies one configuration; every field takes its default when absent, never the previous value. */
 function applyConfig(payload: unknown): void {
   const config: Fields = isRecord(payload) ? payload : {};
@@ -110,7 +99,7 @@ function applyConfig(payload: unknown): void {
   operationalModus.set(oneOf(config.operational_modus, OPERATIONAL_MODI, 'Default'));
   pieChartConfig.set(isRecord(config.pie_chart) ? (config.pie_chart as unknown as PieChartConfig) : null);
   frameworkVersion.set(text(config.framework_version));
-  gridLayout.set(layout(config.grid_layout));
+  gridLayout.set(checkedGridLayout(config.grid_layout));
 
   configStamps.set({
     frameworkVersion: text(config.framework_version),
@@ -131,8 +120,8 @@ export class ConfigStore extends StoreService {
         if (typeof payload === 'string') currentProductType.set(payload);
       }),
       connection.on('config', (_type, payload) => applyConfig(payload)),
-      connection.on('grid_layout', (_type, payload) => gridLayout.set(layout(payload))),
-      connection.on('cycle_complete', (_type, payload) => positionMatchGrid.set(positions(payload)))
+      connection.on('grid_layout', (_type, payload) => gridLayout.set(checkedGridLayout(payload))),
+      connection.on('cycle_complete', (_type, payload) => positionMatchGrid.set(checkedPositionGrid(payload)))
     );
   }
 
