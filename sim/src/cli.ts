@@ -1,3 +1,4 @@
+import { serveCommands } from './control.ts';
 import { parseArgs, helpText, UsageError } from './options.ts';
 import { PortInUseError } from './loopback.ts';
 import { Simulator } from './simulator.ts';
@@ -23,6 +24,7 @@ async function main(): Promise<number> {
     process.stderr.write(`sim: ${error.message}\n`);
     return 1;
   }
+  if (parsed.controlStdin) serveCommands(simulator, process.stdin, process.stdout);
   return new Promise((resolve) => {
     const stop = (code: number) => () => void simulator.stop().then(() => resolve(code));
     process.once('SIGINT', stop(0));

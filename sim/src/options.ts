@@ -1,4 +1,6 @@
 import type { ConfigRecord, UiModus } from '../../ui/link/protocol.ts';
+import { parseAnswerRule } from './answers.ts';
+import { controlHelp } from './control.ts';
 import {
   DEFAULT_PASSWORD,
   defaultSettings,
@@ -39,7 +41,7 @@ const seconds = (flag: string, value: string): number => Math.round(number(flag,
 const port = (flag: string, value: string, min = 1): number => number(flag, value, min, 65535, true);
 
 const options: OptionSpec[] = [
-  { flag: '--port', arg: 'N', help: 'WebSocket port (default 8888)', apply: (s, v) => (s.port = port('--port', v)) },
+  { flag: '--port', arg: 'N', help: 'WebSocket port; 0 picks a free one (default 8888)', apply: (s, v) => (s.port = port('--port', v, 0)) },
   { flag: '--image-port', arg: 'N', help: 'image server port, announced as image_port; 0 picks a free one (default 8889)', apply: (s, v) => (s.imagePort = port('--image-port', v, 0)) },
   { flag: '--mode', arg: 'MODE', help: 'operating mode: default (stations with serial numbers), endless, conveyor (default default)', apply: (s, v) => (s.mode = choice<StationMode>('--mode', ['default', 'endless', 'conveyor'], v)) },
   { flag: '--ui-modus', arg: 'MODUS', help: 'content in endless and conveyor mode: Images, PieChart, Placeholder (default Images)', apply: (s, v) => (s.uiModus = choice<UiModus>('--ui-modus', ['Images', 'PieChart', 'Placeholder'], v)) },
@@ -60,6 +62,9 @@ const options: OptionSpec[] = [
     }
   },
   { flag: '--defect-rate', arg: 'P', help: 'share of defective parts, 0 to 1 (default 0.3)', apply: (s, v) => (s.defectRate = number('--defect-rate', v, 0, 1)) },
+  { flag: '--annotations', arg: 'N', help: 'outlines per defective image, drawn where they say (default 0: one or two defects of the part\'s own shapes)', apply: (s, v) => (s.annotations = number('--annotations', v, 0, 200, true)) },
+  { flag: '--outline-points', arg: 'N', help: 'points of each of those outlines (default 40)', apply: (s, v) => (s.outlinePoints = number('--outline-points', v, 3, 2000, true)) },
+  { flag: '--looks', arg: 'N', help: 'encode N looks per camera at start (one without defects) and reuse them, for line-rate load (default 0: encode on demand)', apply: (s, v) => (s.looks = number('--looks', v, 2, 16, true)) },
   { flag: '--inputs', help: 'offer metadata fields of every type (text, dropdown, switch, int, date, datetime, multiselect)', apply: (s) => (s.inputs = true) },
   { flag: '--hands-free', help: 'hands-free mode (use_hands_free_mode)', apply: (s) => (s.handsFree = true) },
   { flag: '--language', arg: 'LANG', help: 'de: the UI\'s own German texts; en: English ui_texts and locale (default de)', apply: (s, v) => (s.language = choice('--language', ['de', 'en'] as const, v)) },
@@ -78,6 +83,11 @@ const options: OptionSpec[] = [
   { flag: '--update-downtime', arg: 'S', help: 'seconds down while updating (default 5)', apply: (s, v) => (s.updateDowntimeMs = seconds('--update-downtime', v)) },
   { flag: '--pc-downtime', arg: 'S', help: 'seconds down for restart_pc (default 10)', apply: (s, v) => (s.pcDowntimeMs = seconds('--pc-downtime', v)) },
   { flag: '--product-change', arg: 'S', help: 'seconds a product type change takes (default 1.5)', apply: (s, v) => (s.productChangeMs = seconds('--product-change', v)) },
+  { flag: '--popup-close', arg: 'S', help: 'seconds until the station closes a modal popup event (default 8)', apply: (s, v) => (s.popupCloseMs = seconds('--popup-close', v)) },
+  { flag: '--notice', arg: 'S', help: 'seconds an info text, offline or screen lock event lasts (default 15)', apply: (s, v) => (s.noticeMs = seconds('--notice', v)) },
+  { flag: '--station-error', arg: 'S', help: 'seconds a station error event lasts (default 6)', apply: (s, v) => (s.stationErrorMs = seconds('--station-error', v)) },
+  { flag: '--control-port', arg: 'N', help: 'take control commands on this loopback TCP port, one per line (0 picks a free one; see below)', apply: (s, v) => (s.controlPort = port('--control-port', v, 0)) },
+  { flag: '--control-stdin', help: 'take control commands from standard input', apply: () => undefined },
   { flag: '--no-ready', help: 'do not send "ready" when a client connects', apply: (s) => (s.sendReady = false) },
   { flag: '--no-autoplay', help: 'only answer requests; send no parts, states or events', apply: (s) => (s.autoplay = false) },
   { flag: '--seed', arg: 'N', help: 'seed of the random parts, to replay a run (default: taken from the clock)', apply: (s, v) => (s.seed = number('--seed', v, 0, 2 ** 32 - 1, true)) },
@@ -95,6 +105,18 @@ const options: OptionSpec[] = [
       }
     }
   },
+  {
+    flag: '--answer',
+    arg: 'TYPE=ANSWER',
+    help: 'answer requests of TYPE as scripted (repeatable): normal, silent, delay:S, error:TEXT (a code or a text), reply:JSON (that payload in a message of TYPE); a trailing *N: only the next N requests, e.g. --answer unlock=error:UNLOCK_PASSWORD_INCORRECT*1',
+    apply: (s, v) => {
+      try {
+        s.answers = [...s.answers, parseAnswerRule(v)];
+      } catch (error) {
+        throw new UsageError(`--answer: ${(error as Error).message}`);
+      }
+    }
+  },
   { flag: '--quiet', help: 'log only the station\'s own events, not every message', apply: (s) => (s.logMessages = false) },
   { flag: '--help', help: 'show this text', apply: () => undefined }
 ];
@@ -108,20 +130,24 @@ export function helpText(): string {
     'Usage: npm run start --workspace sim -- [options]   (from the repository root)',
     '',
     ...rows.map(([left, right]) => `  ${left.padEnd(width)}${right}`),
+    '',
+    controlHelp,
     ''
   ].join('\n');
 }
 
 /** Settings of a command-line run: autoplay on unless `--no-autoplay`. */
-export function parseArgs(args: readonly string[], env: NodeJS.ProcessEnv = {}): { settings: SimulatorSettings; help: boolean } {
+export function parseArgs(args: readonly string[], env: NodeJS.ProcessEnv = {}): { settings: SimulatorSettings; help: boolean; controlStdin: boolean } {
   const settings = { ...defaultSettings(), autoplay: true };
   if (env[PASSWORD_ENV] !== undefined) settings.password = env[PASSWORD_ENV];
   let help = false;
+  let controlStdin = false;
   for (let i = 0; i < args.length; i++) {
     const flag = args[i];
     const option = options.find((candidate) => candidate.flag === flag);
     if (!option) throw new UsageError(`unknown option "${flag}"`);
     if (flag === '--help') help = true;
+    if (flag === '--control-stdin') controlStdin = true;
     let value = '';
     if (option.arg) {
       if (i + 1 >= args.length) throw new UsageError(`${flag} needs a value (${option.arg})`);
@@ -129,5 +155,5 @@ export function parseArgs(args: readonly string[], env: NodeJS.ProcessEnv = {}):
     }
     option.apply(settings, value);
   }
-  return { settings, help };
+  return { settings, help, controlStdin };
 }

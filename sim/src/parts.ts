@@ -12,8 +12,20 @@ export interface Slot {
   index: number;
 }
 
+/** What a test chooses for one image of a part; the rest is filled in as the station would. */
+export interface ChosenImage {
+  perspective: number;
+  index?: number;
+  /** Detections; an outline (`coordinates`) of a defect is drawn into the picture. None: one "OK". */
+  annotations?: Array<Partial<AnnotationRecord> & { label: string }>;
+  is_model_error?: boolean;
+  serial_number?: string;
+}
+
 export interface PartImage extends Slot {
   picture: PictureSpec;
+  /** The record's chosen content, for a chosen part. */
+  chosen?: { annotations: AnnotationRecord[]; is_model_error: boolean; serial_number?: string };
 }
 
 export interface Part {
@@ -56,31 +68,80 @@ export function positionGridFor(cameras: number, slots: readonly Slot[]): GridPo
   );
 }
 
-/**
- * A new part: a defective part has defects on one slot for sure and on each other slot with some
- * chance; a slot with defects carries one or two of them at distinct sites.
- */
+/** The look of a slot's picture; `defective` says whether the slot shows defects. */
+export type LookChooser = (slot: Slot, view: number, defective: boolean) => PictureSpec;
+
+/** One or two defects at distinct sites of the view, drawn the way each kind looks. */
+export function siteDefectLook(rng: Random, variant: number): LookChooser {
+  return (_slot, view, defective) => {
+    const defects: DefectSpec[] = [];
+    if (defective) {
+      const sites = views[view].sites.length;
+      const first = rng.int(0, sites - 1);
+      defects.push({ kind: rng.pick(defectKindNames), site: first });
+      if (rng.chance(0.35)) defects.push({ kind: rng.pick(defectKindNames), site: (first + rng.int(1, sites - 1)) % sites });
+    }
+    return { view, variant, defects };
+  };
+}
+
+/** A new part: a defective part has defects on one slot for sure and on each other slot with some chance. */
 export function makePart(options: {
   rng: Random;
   serialNumber: string;
   productType: string | null;
-  variant: number;
   slots: readonly Slot[];
   defectRate: number;
+  look: LookChooser;
 }): Part {
   const { rng, slots } = options;
   const defective = rng.chance(options.defectRate);
   const certain = rng.int(0, slots.length - 1);
   const images = slots.map((slot, k): PartImage => {
     const view = viewFor(slot.perspective, slot.index);
-    const defects: DefectSpec[] = [];
-    if (defective && (k === certain || rng.chance(0.3))) {
-      const sites = views[view].sites.length;
-      const first = rng.int(0, sites - 1);
-      defects.push({ kind: rng.pick(defectKindNames), site: first });
-      if (rng.chance(0.35)) defects.push({ kind: rng.pick(defectKindNames), site: (first + rng.int(1, sites - 1)) % sites });
-    }
-    return { ...slot, picture: { view, variant: options.variant, defects } };
+    return { ...slot, picture: options.look(slot, view, defective && (k === certain || rng.chance(0.3))) };
+  });
+  return { serialNumber: options.serialNumber, productType: options.productType, images };
+}
+
+function isPoint(value: unknown): value is Point {
+  const p = value as Point;
+  return typeof p === 'object' && p !== null && Number.isFinite(p.x) && Number.isFinite(p.y);
+}
+
+const isSlotNumber = (value: unknown): value is number => Number.isInteger(value) && (value as number) >= 0 && (value as number) <= 9999;
+
+/** A part with the chosen images; throws a plain error for content a station could not report. */
+export function chosenPart(options: { serialNumber: string; productType: string | null; variant: number; images: readonly ChosenImage[] }): Part {
+  if (!Array.isArray(options.images) || options.images.length === 0) throw new Error('a chosen part needs at least one perspective');
+  const images = options.images.map((image, k): PartImage => {
+    const where = `perspective ${k + 1}`;
+    if (!isSlotNumber(image?.perspective)) throw new Error(`${where}: perspective must be a whole number from 0`);
+    const index = image.index ?? 0;
+    if (!isSlotNumber(index)) throw new Error(`${where}: index must be a whole number from 0`);
+    const given = image.annotations ?? [{ label: 'OK' }];
+    if (!Array.isArray(given)) throw new Error(`${where}: annotations must be a list`);
+    const annotations = given.map((annotation): AnnotationRecord => {
+      if (typeof annotation?.label !== 'string') throw new Error(`${where}: every annotation needs a label`);
+      const coordinates = annotation.coordinates ?? null;
+      if (coordinates !== null && !(Array.isArray(coordinates) && coordinates.every(isPoint))) throw new Error(`${where}: coordinates must be a list of {x, y}`);
+      return {
+        label_alias: (defectKinds as Record<string, string>)[annotation.label] ?? null,
+        type: coordinates ? 'polygon' : null,
+        probability: 0.9,
+        ...MODEL,
+        meta: { area: coordinates ? Math.round(polygonArea(coordinates)) : 0 },
+        ...annotation,
+        coordinates
+      };
+    });
+    const marks = annotations.filter((a) => a.label !== 'OK' && (a.coordinates?.length ?? 0) >= 3).map((a) => ({ label: a.label, points: a.coordinates! }));
+    return {
+      perspective: image.perspective,
+      index,
+      picture: { view: viewFor(image.perspective, index), variant: options.variant, defects: [], marks },
+      chosen: { annotations, is_model_error: image.is_model_error === true, serial_number: image.serial_number }
+    };
   });
   return { serialNumber: options.serialNumber, productType: options.productType, images };
 }
@@ -92,6 +153,18 @@ function scaled(points: readonly Point[], size: ImageSize): Point[] {
 }
 
 function annotationsOf(image: PartImage, size: ImageSize, rng: Random): AnnotationRecord[] {
+  const marks = image.picture.marks ?? [];
+  if (marks.length > 0) {
+    return marks.map((mark) => ({
+      label: mark.label,
+      label_alias: (defectKinds as Record<string, string>)[mark.label] ?? null,
+      type: 'polygon',
+      probability: round3(rng.between(0.62, 0.99)),
+      coordinates: [...mark.points],
+      ...MODEL,
+      meta: { area: Math.round(polygonArea(mark.points)) }
+    }));
+  }
   if (image.picture.defects.length === 0) {
     return [{ label: 'OK', type: null, probability: round3(rng.between(0.9, 0.995)), coordinates: null, ...MODEL, meta: { area: 0 } }];
   }
@@ -116,9 +189,9 @@ export function imageRecords(part: Part, images: readonly PartImage[], size: Ima
   return images.map((image) => ({
     perspective: image.perspective,
     index: image.index,
-    annotations: annotationsOf(image, size, rng),
-    is_model_error: false,
-    serial_number: part.serialNumber,
+    annotations: image.chosen?.annotations ?? annotationsOf(image, size, rng),
+    is_model_error: image.chosen?.is_model_error ?? false,
+    serial_number: image.chosen?.serial_number ?? part.serialNumber,
     product_type: part.productType,
     creation_time: Date.now() / 1000,
     production_line: 'Linie 1',
@@ -134,6 +207,8 @@ export function imageRecords(part: Part, images: readonly PartImage[], size: Ima
 /** The "pie_chart_part" counts of a part: "OK" for a good part, else each defect label found. */
 export function partCounts(part: Part): Record<string, number> {
   const counts: Record<string, number> = {};
-  for (const image of part.images) for (const defect of image.picture.defects) counts[defect.kind] = (counts[defect.kind] ?? 0) + 1;
+  const labels = (image: PartImage): string[] =>
+    image.chosen?.annotations.map((a) => a.label).filter((label) => label !== 'OK') ?? [...image.picture.defects.map((d) => d.kind), ...(image.picture.marks ?? []).map((m) => m.label)];
+  for (const image of part.images) for (const label of labels(image)) counts[label] = (counts[label] ?? 0) + 1;
   return Object.keys(counts).length === 0 ? { OK: 1 } : counts;
 }

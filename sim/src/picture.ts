@@ -1,5 +1,8 @@
 import sharp from 'sharp';
+import type { Point } from '../../ui/link/protocol.ts';
 import { defectShape, type DefectSpec } from './defects.ts';
+import { addGrain } from './grain.ts';
+import { hashText } from './random.ts';
 import { DESIGN_HEIGHT, DESIGN_WIDTH, finishGradient, views } from './views.ts';
 
 export interface ImageSize {
@@ -7,16 +10,32 @@ export interface ImageSize {
   height: number;
 }
 
+/** A defect drawn where an outline says, in image pixels (chosen parts and load runs). */
+export interface Mark {
+  label: string;
+  points: readonly Point[];
+}
+
 /** Everything that decides how a camera picture looks. */
 export interface PictureSpec {
   view: number;
   variant: number;
   defects: readonly DefectSpec[];
+  marks?: readonly Mark[];
 }
 
 export function pictureKey(spec: PictureSpec): string {
   const defects = spec.defects.map((d) => `${d.kind}@${d.site}`).join('+');
-  return `${spec.view}/${spec.variant}/${defects}`;
+  const marks = spec.marks?.length ? `/${hashText(JSON.stringify(spec.marks)).toString(36)}` : '';
+  return `${spec.view}/${spec.variant}/${defects}${marks}`;
+}
+
+function marksSvg(marks: readonly Mark[], size: ImageSize): string {
+  if (marks.length === 0) return '';
+  const polygons = marks
+    .map((mark) => `<polygon points="${mark.points.map((p) => `${p.x},${p.y}`).join(' ')}" fill="#1b1d20" fill-opacity="0.8" stroke="#f2f4f6" stroke-opacity="0.45" stroke-width="3"/>`)
+    .join('');
+  return `<g transform="scale(${DESIGN_WIDTH / size.width} ${DESIGN_HEIGHT / size.height})">${polygons}</g>`;
 }
 
 /** The picture as SVG: background, lit part, defects, lens vignette; stretched to the camera size. */
@@ -33,12 +52,16 @@ export function composeSvg(spec: PictureSpec, size: ImageSize): string {
     `</defs><rect width="${DESIGN_WIDTH}" height="${DESIGN_HEIGHT}" fill="url(#bg)"/>` +
     views[spec.view].draw(spec.variant) +
     defects +
+    marksSvg(spec.marks ?? [], size) +
     `<rect width="${DESIGN_WIDTH}" height="${DESIGN_HEIGHT}" fill="url(#vignette)"/></svg>`
   );
 }
 
-export function encodePicture(spec: PictureSpec, size: ImageSize): Promise<Buffer> {
-  return sharp(Buffer.from(composeSvg(spec, size))).jpeg({ quality: 85 }).toBuffer();
+/** The camera picture as JPEG: the drawing, rasterised at camera size, with sensor grain. */
+export async function encodePicture(spec: PictureSpec, size: ImageSize): Promise<Buffer> {
+  const { data, info } = await sharp(Buffer.from(composeSvg(spec, size))).removeAlpha().raw().toBuffer({ resolveWithObject: true });
+  addGrain(data, info.channels, hashText(pictureKey(spec)));
+  return sharp(data, { raw: { width: info.width, height: info.height, channels: info.channels } }).jpeg({ quality: 85 }).toBuffer();
 }
 
 /**
@@ -47,6 +70,8 @@ export function encodePicture(spec: PictureSpec, size: ImageSize): Promise<Buffe
  */
 export class PictureCache {
   private readonly entries = new Map<string, Promise<Buffer>>();
+  /** Encodes started so far. */
+  encoded = 0;
 
   constructor(
     private readonly size: ImageSize,
@@ -54,13 +79,30 @@ export class PictureCache {
     private readonly encode: (spec: PictureSpec, size: ImageSize) => Promise<Buffer> = encodePicture
   ) {}
 
+  private readonly pinned = new Map<string, Promise<Buffer>>();
+
+  /** Encodes a picture now and keeps it for good, outside the least-recently-used set. */
+  pin(spec: PictureSpec): Promise<Buffer> {
+    const key = pictureKey(spec);
+    let entry = this.pinned.get(key);
+    if (!entry) {
+      entry = this.encode(spec, this.size);
+      this.encoded += 1;
+      this.pinned.set(key, entry);
+    }
+    return entry;
+  }
+
   get(spec: PictureSpec): Promise<Buffer> {
     const key = pictureKey(spec);
+    const pinned = this.pinned.get(key);
+    if (pinned) return pinned;
     let entry = this.entries.get(key);
     if (entry) {
       this.entries.delete(key);
     } else {
       const made = this.encode(spec, this.size);
+      this.encoded += 1;
       made.catch(() => {
         if (this.entries.get(key) === made) this.entries.delete(key);
       });

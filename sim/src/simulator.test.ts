@@ -1,68 +1,13 @@
 import assert from 'node:assert/strict';
-import { afterEach, beforeEach, describe, test } from 'node:test';
-import { WebSocket } from 'ws';
+import { once } from 'node:events';
+import { createConnection } from 'node:net';
+import { after, beforeEach, describe, test } from 'node:test';
 import { encode } from '@msgpack/msgpack';
+import sharp from 'sharp';
 import type { ConfigRecord, ImageRecord } from '../../ui/link/protocol.ts';
-import { Simulator } from './simulator.ts';
 import type { SimulatorSettings } from './settings.ts';
-import { TestClient } from './testClient.ts';
-
-const lines: string[] = [];
-let sim: Simulator;
-let clients: TestClient[] = [];
-
-async function startSim(overrides: Partial<SimulatorSettings> = {}): Promise<Simulator> {
-  sim = await Simulator.start({
-    port: 0,
-    imagePort: 0,
-    imageSize: { width: 160, height: 128 },
-    seed: 7,
-    restartDowntimeMs: 200,
-    updateDowntimeMs: 200,
-    updateStepMs: 20,
-    productChangeMs: 50,
-    log: (line) => lines.push(line),
-    ...overrides
-  });
-  return sim;
-}
-
-async function connect(): Promise<TestClient> {
-  const client = await TestClient.connect(sim.port);
-  clients.push(client);
-  return client;
-}
-
-function refused(port: number): Promise<boolean> {
-  return new Promise((resolve) => {
-    const socket = new WebSocket(`ws://localhost:${port}`);
-    socket.once('open', () => {
-      socket.terminate();
-      resolve(false);
-    });
-    socket.once('error', () => resolve(true));
-  });
-}
-
-/** Connects again as soon as the simulator listens; fails the test when it never comes back. */
-async function reconnect(timeoutMs = 5000): Promise<TestClient> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      return await connect();
-    } catch (error) {
-      if (Date.now() > deadline) throw error;
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-  }
-}
-
-afterEach(async () => {
-  await Promise.all(clients.map((client) => client.close()));
-  clients = [];
-  await sim?.stop();
-  lines.length = 0;
-});
+import { connect, lines, reconnect, refused, sim, startSim } from './testing/session.ts';
+import type { TestClient } from './testing/testClient.ts';
 
 describe('protocol round trips', { timeout: 20000 }, () => {
   beforeEach(() => startSim());
@@ -143,6 +88,143 @@ describe('protocol round trips', { timeout: 20000 }, () => {
     assert.equal(((await client.next('recording_state')).payload as { state: string }).state, 'setup_error');
     await client.request('confirm_loop_setup_error');
     assert.equal(((await client.next('recording_state')).payload as { state: string }).state, 'ready');
+  });
+});
+
+describe('scripted answers', { timeout: 20000 }, () => {
+  beforeEach(() => startSim({ password: 'geheim-42', locked: true }));
+
+  /** Everything the client received up to the answer of a ping sent now (answers keep their order). */
+  async function receivedUntilPong(client: TestClient): Promise<string[]> {
+    const from = client.messages.length;
+    await client.request('ping', null, 'pong');
+    return client.messages.slice(from).map((m) => m.type).filter((type) => type !== 'pong');
+  }
+
+  test('a silenced request gets no answer and changes nothing; clearing brings the station\'s answer back', async () => {
+    const client = await connect();
+    sim.answer('unlock', 'silent');
+    client.send('unlock', 'geheim-42');
+    assert.deepEqual(await receivedUntilPong(client), []);
+    assert.equal(((await client.request('config')).payload as ConfigRecord).is_locked, true);
+    sim.clearAnswers('unlock');
+    assert.equal((await client.request('unlock', 'geheim-42')).payload, null);
+  });
+
+  test('a scripted error carries the chosen code, for the counted requests only', async () => {
+    const client = await connect();
+    sim.answer('unlock', { error: 'UNLOCK_NOT_LOCKER' }, { times: 2 });
+    for (let i = 0; i < 2; i++) assert.deepEqual((await client.request('unlock', 'geheim-42', 'error')).payload, { event: 'unlock', error: 'UNLOCK_NOT_LOCKER' });
+    assert.equal((await client.request('unlock', 'geheim-42')).payload, null, 'the third request reaches the station');
+  });
+
+  test('a counted rule lies over a standing one; a reply carries the chosen payload', async () => {
+    const client = await connect();
+    sim.answer('update', { reply: { status: 'error', error: 'Speicher voll' } });
+    sim.answer('update', 'silent', { times: 1 });
+    client.send('update');
+    assert.deepEqual(await receivedUntilPong(client), []);
+    assert.deepEqual((await client.request('update')).payload, { status: 'error', error: 'Speicher voll' });
+    assert.deepEqual((await client.request('update')).payload, { status: 'error', error: 'Speicher voll' });
+  });
+
+  test('a delayed answer is the station\'s own, after the delay', async () => {
+    const client = await connect();
+    sim.answer('check_updates', { delayMs: 300 });
+    const sent = Date.now();
+    assert.deepEqual((await client.request('check_updates')).payload, { has_updates: false });
+    assert.ok(Date.now() - sent >= 290, 'not before the delay');
+  });
+
+  test('answers given in the settings apply from the start', async () => {
+    await sim.stop();
+    await startSim({ answers: [{ type: 'config', answer: { error: 'Konfiguration nicht geladen' }, times: 1 }] });
+    const client = await connect();
+    assert.deepEqual((await client.request('config', null, 'error')).payload, { event: 'config', error: 'Konfiguration nicht geladen' });
+    assert.equal((await client.request('config')).type, 'config');
+  });
+});
+
+describe('control commands', { timeout: 20000 }, () => {
+  /** A connection to the control port that sends one line and reads its answer line. */
+  async function controlLine(): Promise<(line: string) => Promise<string>> {
+    const socket = createConnection({ port: sim.controlPort!, host: '127.0.0.1' });
+    await once(socket, 'connect');
+    socket.setEncoding('utf8');
+    let buffered = '';
+    const waiting: Array<(line: string) => void> = [];
+    socket.on('data', (chunk: string) => {
+      buffered += chunk;
+      for (let end = buffered.indexOf('\n'); end >= 0; end = buffered.indexOf('\n')) {
+        waiting.shift()?.(buffered.slice(0, end));
+        buffered = buffered.slice(end + 1);
+      }
+    });
+    after(() => socket.destroy());
+    return (line) =>
+      new Promise((resolve) => {
+        waiting.push(resolve);
+        socket.write(`${line}\n`);
+      });
+  }
+
+  test('each command acts on the running station and is answered', async () => {
+    await startSim({ controlPort: 0 });
+    const client = await connect();
+    const send = await controlLine();
+    const effects: Array<[string, string, unknown]> = [
+      ['push info_text {"text":"Pause"}', 'info_text', { text: 'Pause' }],
+      ['state default dont_record Keine Aufnahme', 'recording_state', { modus: 'default', state: 'dont_record', station: null, serial_number: null, error: null, message: 'Keine Aufnahme' }],
+      ['state conveyor not_configured', 'recording_state', { modus: 'conveyor', state: 'not_configured', station: null, serial_number: null, error: null, message: '' }],
+      ['popup {"message":"<p>Hallo</p>","is_modal":true}', 'popup', { message: '<p>Hallo</p>', is_modal: true }],
+      ['popup close', 'close_popup', null],
+      ['error-page {"title":"SPS","message":"weg","code":"E1"}', 'error_page', { title: 'SPS', message: 'weg', code: 'E1' }],
+      ['online false', 'is_online', false],
+      ['screen-lock true', 'screen_locked', { locked: true }]
+    ];
+    for (const [line, type, payload] of effects) {
+      assert.equal(await send(line), 'ok', line);
+      assert.deepEqual((await client.next(type)).payload, payload, line);
+    }
+    assert.equal((await send('part {"serialNumber":"SN-9","perspectives":[{"perspective":0}]}')), 'ok SN-9');
+    assert.equal(((await client.next('image_datas')).payload as ImageRecord[])[0].serial_number, 'SN-9');
+    assert.equal(await send('answer config=error:kaputt*1'), 'ok');
+    assert.deepEqual((await client.request('config', null, 'error')).payload, { event: 'config', error: 'kaputt' });
+    const config = (await client.request('config')).payload as ConfigRecord;
+    assert.deepEqual([config.is_online, config.screen_locked, config.popup, config.recording_state?.state], [false, true, null, 'dont_record'], 'the configuration agrees');
+  });
+
+  test('restart drops the clients and comes back with a new start stamp', async () => {
+    await startSim({ controlPort: 0 });
+    const client = await connect();
+    const before = ((await client.request('config')).payload as ConfigRecord).server_started_at;
+    const send = await controlLine();
+    assert.equal(await send('restart 0.1'), 'ok');
+    await client.closed;
+    const again = await connect();
+    assert.notEqual(((await again.request('config')).payload as ConfigRecord).server_started_at, before);
+    assert.equal(await send('drop'), 'ok');
+    assert.equal(await refused(sim.port), true);
+    assert.equal(await send('restore'), 'ok');
+    await connect();
+  });
+
+  const refusedLines: Array<[string, RegExp]> = [
+    ['frobnicate', /^error: unknown command "frobnicate"/],
+    ['push', /^error: push needs a message type/],
+    ['push popup {', /^error: the payload is not JSON/],
+    ['state sideways idle', /^error: MODUS must be one of default, endless, conveyor/],
+    ['online maybe', /^error: expected true or false/],
+    ['part {"perspectives":[]}', /^error: a chosen part needs at least one perspective/],
+    ['answer lock', /^error: an answer rule is TYPE=ANSWER/],
+    ['restart soon', /^error: restart takes seconds/],
+    [`push x "${'a'.repeat(1024 * 1024 + 10)}"`, /^error: a command line is limited to 1048576 characters/]
+  ];
+  test('bad commands are refused with the reason; the stream stays usable', async () => {
+    await startSim({ controlPort: 0 });
+    const send = await controlLine();
+    for (const [line, reply] of refusedLines) assert.match(await send(line), reply, line.slice(0, 40));
+    assert.match(await send('help'), /^ok\b/);
   });
 });
 
@@ -308,6 +390,69 @@ describe('parts and pictures', { timeout: 20000 }, () => {
     assert.equal((await fetch(`http://localhost:${sim.imagePort}/frame/9/0`)).status, 404);
     assert.equal((await fetch(`http://localhost:${sim.imagePort}/elsewhere`)).status, 404);
     assert.equal((await fetch(`http://localhost:${sim.imagePort}//`)).status, 400, 'a path that is no URL is refused, not a crash');
+  });
+
+  test('a chosen part is reported as chosen and its picture has the defect where the outline says', async () => {
+    await startSim();
+    const client = await connect();
+    const square = [{ x: 40, y: 30 }, { x: 90, y: 30 }, { x: 90, y: 80 }, { x: 40, y: 80 }];
+    const darkness = async (): Promise<number> => {
+      const jpeg = Buffer.from(await (await fetch(`http://localhost:${sim.imagePort}/frame/1/0`)).arrayBuffer());
+      const pixels = await sharp(jpeg).extract({ left: 50, top: 40, width: 30, height: 30 }).greyscale().raw().toBuffer();
+      return 255 - pixels.reduce((sum, v) => sum + v, 0) / pixels.length;
+    };
+    sim.sendPart({ serialNumber: 'SN-OK', perspectives: [{ perspective: 1 }] });
+    await client.next('image_datas');
+    const clean = await darkness();
+    sim.sendPart({
+      serialNumber: 'SN-A',
+      productType: null,
+      perspectives: [
+        { perspective: 1, annotations: [{ label: 'scratch', label_alias: 'Kratzer', coordinates: square }], is_model_error: true },
+        { perspective: 0, index: 1, serial_number: 'SN-B' }
+      ]
+    });
+    const records = (await client.next('image_datas')).payload as ImageRecord[];
+    assert.deepEqual(
+      records.map((r) => [r.perspective, r.index, r.serial_number, r.product_type, r.is_model_error, r.annotations?.map((a) => [a.label, a.label_alias, a.type, a.coordinates])]),
+      [
+        [1, 0, 'SN-A', null, true, [['scratch', 'Kratzer', 'polygon', square]]],
+        [0, 1, 'SN-B', null, false, [['OK', null, null, null]]]
+      ]
+    );
+    assert.equal(records[0].annotations![0].meta?.area, 2500);
+    assert.deepEqual(((await client.next('pie_chart_part')).payload as { counts: unknown }).counts, { scratch: 1 });
+    const marked = await darkness();
+    assert.ok(marked > clean + 40, `the outlined area is drawn dark (darkness ${marked.toFixed(0)} against ${clean.toFixed(0)})`);
+  });
+
+  test('with looks, every picture is encoded at start and parts reuse them; outlines have the set size', async () => {
+    await startSim({ cameras: 3, mode: 'endless', looks: 3, annotations: 5, outlinePoints: 30 });
+    const client = await connect();
+    await sim.picturesReady;
+    assert.equal(sim.picturesEncoded, 9);
+    for (let i = 0; i < 10; i++) {
+      sim.sendPart({ defectRate: 1 });
+      const records = (await client.next('image_datas')).payload as ImageRecord[];
+      for (const record of records) {
+        const annotations = record.annotations ?? [];
+        assert.ok(annotations.length === 1 ? annotations[0].label === 'OK' : annotations.length === 5 && annotations.every((a) => a.coordinates?.length === 30));
+        assert.equal((await fetch(`http://localhost:${sim.imagePort}/frame/${record.perspective}/0`)).status, 200);
+      }
+    }
+    assert.equal(sim.picturesEncoded, 9, 'no picture was encoded after the start');
+  });
+
+  test('content a station could not report is refused plainly', async () => {
+    await startSim();
+    const bad: Array<[unknown, RegExp]> = [
+      [[], /at least one perspective/],
+      [[{ perspective: -1 }], /perspective must be a whole number/],
+      [[{ perspective: 0, index: 1.5 }], /index must be a whole number/],
+      [[{ perspective: 0, annotations: [{ coordinates: [] }] }], /needs a label/],
+      [[{ perspective: 0, annotations: [{ label: 'dent', coordinates: [{ x: 'a', y: 1 }] }] }], /coordinates must be a list of \{x, y\}/]
+    ];
+    for (const [perspectives, message] of bad) assert.throws(() => sim.sendPart({ perspectives: perspectives as never }), message);
   });
 
   const modes: Array<[SimulatorSettings['mode'], string]> = [

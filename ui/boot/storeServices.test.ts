@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection } from '../link/testing';
+import { installFakeConnection, resetFakeConnection } from '../link/testing/fakeConnection';
 import { isConfigLoaded } from '../state/configStore';
 import { backendRestartCount, StoreFactory } from './storeFactory';
 import { STORE_SERVICES } from './storeServices';

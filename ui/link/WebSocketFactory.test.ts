@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { isConnected } from './connectionState';
 import { WebSocketFactory } from './WebSocketFactory';
 import { WebSocketServiceBrowser } from './WebSocketServiceBrowser';
-import { captureConsole, type ConsoleCapture } from './testSupport/consoleCapture';
+import { captureConsole, type ConsoleCapture } from './testing/consoleCapture';
 
 /** A socket that opens as soon as the service has attached its handlers. */
 class OpeningSocket {

@@ -1,6 +1,6 @@
 import { isConnected } from './connectionState';
-import { connectionUrl } from './mockBackendUrl';
-import { MockWebSocketService } from './MockWebSocketService';
+import { connectionUrl } from './mock/mockBackendUrl';
+import { MockWebSocketService } from './mock/MockWebSocketService';
 import { simulatedBackendMarker } from './protocol';
 import type { ConnectionConfig, WebSocketService } from './WebSocketService';
 import { WebSocketServiceBrowser } from './WebSocketServiceBrowser';

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeWebSocketService } from './testing';
-import { captureConsole, type ConsoleCapture } from './testSupport/consoleCapture';
+import { FakeWebSocketService } from './testing/fakeConnection';
+import { captureConsole, type ConsoleCapture } from './testing/consoleCapture';
 
 let service: FakeWebSocketService;
 let log: ConsoleCapture;

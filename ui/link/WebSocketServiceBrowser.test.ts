@@ -2,7 +2,7 @@ import { encode } from '@msgpack/msgpack';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { decodeFrame, encodeFrame } from './codec';
 import { WebSocketServiceBrowser } from './WebSocketServiceBrowser';
-import { captureConsole, type ConsoleCapture } from './testSupport/consoleCapture';
+import { captureConsole, type ConsoleCapture } from './testing/consoleCapture';
 
 /** Stand-in for the web view's WebSocket; events fire only when a test calls them. */
 class FakeSocket {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from '../update/fakeHostBridge';
+import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from '../update/testing/fakeHostBridge';
 import { HOST_API_GLOBAL, invokeHost, invokeHostCommand, isHostEnvironment } from './hostBridge';
-import { captureConsole, type ConsoleCapture } from './testSupport/consoleCapture';
+import { captureConsole, type ConsoleCapture } from './testing/consoleCapture';
 
 let log: ConsoleCapture;
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from '../update/fakeHostBridge';
+import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from '../update/testing/fakeHostBridge';
 import { HostChannel } from './hostChannel';
-import { captureConsole } from './testSupport/consoleCapture';
+import { captureConsole } from './testing/consoleCapture';
 
 let host: FakeHostBridge;
 

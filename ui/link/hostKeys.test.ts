@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from '../update/fakeHostBridge';
+import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from '../update/testing/fakeHostBridge';
 import { createHostKeyHandler } from './hostKeys';
-import { captureConsole, type ConsoleCapture } from './testSupport/consoleCapture';
+import { captureConsole, type ConsoleCapture } from './testing/consoleCapture';
 
 const START = Date.UTC(2025, 0, 10, 9, 0, 0);
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { request, type RequestOutcome } from './request';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from './testing';
-import { captureConsole } from './testSupport/consoleCapture';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from './testing/fakeConnection';
+import { captureConsole } from './testing/consoleCapture';
 
 let connection: FakeWebSocketService;
 

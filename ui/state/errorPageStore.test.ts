@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { clearErrorPage, errorPayload, ErrorPageStore } from './errorPageStore';
 
 const plcError = { title: 'SPS-Verbindungsfehler', message: '<p>Keine Antwort</p>', code: 42 };

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection } from '../link/testing';
+import { installFakeConnection, resetFakeConnection } from '../link/testing/fakeConnection';
 import { signalUserInteraction, trackUserInteraction } from './interaction';
 
 let warn: ReturnType<typeof vi.spyOn>;

@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import type { PieChartConfig } from '../link/protocol';
 import { pieChartConfig } from './configStore';
 import { pieCounts, PieChartStore, pieSlices, selectedPieWindow, windowOptions } from './pieChartStore';

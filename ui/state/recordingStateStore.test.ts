@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { ConveyorStateStore, conveyorState, conveyorStateMessage } from './conveyorStateStore';
 import { EndlessStateStore, endlessState, endlessStateMessage } from './endlessStateStore';
 import { RecordingStateStore, recordingState, recordingStateMessage } from './recordingStateStore';

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from './fakeHostBridge';
+import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from './testing/fakeHostBridge';
 import { hostUpdater } from './hostUpdater';
-import { captureUpdateLog } from './logCapture';
+import { captureUpdateLog } from './testing/logCapture';
 import type { DownloadProgress } from './updateState';
 
 const handle = {

@@ -1,9 +1,9 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { ConfigStore } from '../state/configStore';
-import { installFakeHostBridge, removeFakeHostBridge, type FakeChannelSender, type FakeHostBridge } from './fakeHostBridge';
-import { captureUpdateLog } from './logCapture';
+import { installFakeHostBridge, removeFakeHostBridge, type FakeChannelSender, type FakeHostBridge } from './testing/fakeHostBridge';
+import { captureUpdateLog } from './testing/logCapture';
 import { cancelUpdate, performUpdate } from './performUpdate';
 import { STALL_TIMEOUT_MS } from './stallGuard';
 import {

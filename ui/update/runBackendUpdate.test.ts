@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { ConfigStore } from '../state/configStore';
-import { captureUpdateLog } from './logCapture';
+import { captureUpdateLog } from './testing/logCapture';
 import { RECONNECT_TIMEOUT_MS, runBackendUpdate } from './runBackendUpdate';
 
 const before = { framework_version: '2.0.0', model_updated_at: '2024-05-01T10:00:00Z', config_updated_at: 7 };
@@ -150,6 +150,19 @@ describe('runBackendUpdate across a dropped connection', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(outcome.value).toBeUndefined();
     connection.setConnected(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(outcome.value).toBe('success');
+  });
+
+  it('does not count a configuration that came before the drop', async () => {
+    const outcome = start();
+    await vi.advanceTimersByTimeAsync(0);
+    connection.receive('config', { ...before });
+    connection.setConnected(false);
+    connection.setConnected(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(outcome.value).toBeUndefined();
+    connection.receive('config', { ...before, framework_version: '2.1.0' });
     await vi.advanceTimersByTimeAsync(0);
     expect(outcome.value).toBe('success');
   });

@@ -2,9 +2,9 @@ import { get } from 'svelte/store';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { backendRestartCount, StoreFactory } from '../boot/storeFactory';
 import { STORE_SERVICES } from '../boot/storeServices';
-import { installFakeConnection, resetFakeConnection } from '../link/testing';
-import { installFakeHostBridge, removeFakeHostBridge, type FakeChannelSender } from './fakeHostBridge';
-import { captureUpdateLog } from './logCapture';
+import { installFakeConnection, resetFakeConnection } from '../link/testing/fakeConnection';
+import { installFakeHostBridge, removeFakeHostBridge, type FakeChannelSender } from './testing/fakeHostBridge';
+import { captureUpdateLog } from './testing/logCapture';
 import { cancelUpdate, hasBackendUpdate, hasHostUpdate, isUpdating, performUpdate, updatePhase } from './updateStore';
 
 const offer = { available: true, rid: 3, currentVersion: '43.7.0', version: '43.8.0' };

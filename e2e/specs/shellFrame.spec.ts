@@ -1,0 +1,64 @@
+import { expect, test } from '../support/fixtures.ts';
+
+const DARK = 'rgb(51, 51, 51)';
+const ATTENTION = 'rgb(245, 146, 47)';
+const WHITE = 'rgb(255, 255, 255)';
+
+test.describe('shell frame', () => {
+  test('the start page waits for the backend, then moves on to the home frame', async ({ page, backend }, testInfo) => {
+    await page.goto('/');
+    await expect(page.getByText('Verbindung zum Backend wird hergestellt...')).toBeVisible();
+    await expect(page.getByText('Bitte das Gerät nicht ausstecken oder ausschalten.')).toBeVisible();
+    await expect(page.getByAltText('Logo', { exact: true })).toHaveCSS('height', '96px');
+    await page.screenshot({ path: testInfo.outputPath('start-connecting.png') });
+
+    await backend.start();
+    await expect(page).toHaveURL(/\/home$/);
+    const header = page.locator('header');
+    await expect(header).toHaveCSS('height', '96px');
+    await expect(header).toHaveCSS('background-color', 'rgb(242, 242, 242)');
+    await expect(page.getByAltText('QUORIN AI Logo')).toHaveCSS('height', '48px');
+    const bar = page.locator('footer');
+    await expect(bar).toHaveCSS('background-color', DARK);
+    await expect(bar).toHaveCSS('color', WHITE);
+    await expect(bar).toHaveCSS('font-size', '20px');
+    await expect(bar.getByText('Verbunden mit Quorin AI Cloud')).toBeVisible();
+    await expect(bar.getByText('Letzte Aufnahme: - Uhr')).toBeVisible();
+    await expect(bar.getByAltText('WiFi')).toHaveAttribute('src', '/icons/wifi.svg');
+    await expect(bar.getByAltText('Error Log')).toHaveAttribute('src', '/icons/errorlog.svg');
+    await page.screenshot({ path: testInfo.outputPath('home-online.png') });
+  });
+
+  test('offline, the bar turns to the attention look with black icons and the offline time', async ({ page, backend }, testInfo) => {
+    const sim = await backend.start();
+    await page.goto('/');
+    await expect(page).toHaveURL(/\/home$/);
+    sim.station.setOnline(false);
+
+    const bar = page.locator('footer');
+    await expect(bar).toHaveCSS('background-color', ATTENTION);
+    await expect(bar).toHaveCSS('color', DARK);
+    await expect(bar.getByText(/^Getrennt von Quorin AI Cloud - seit \d{2}\.\d{2}\.\d{4}, \d{2}:\d{2}:\d{2} Uhr\. Prüfung läuft lokal weiter$/)).toBeVisible();
+    await expect(bar.getByAltText('WiFi')).toHaveAttribute('src', '/icons/wifi-alert.svg');
+    await expect(bar.getByAltText('Error Log')).toHaveAttribute('src', '/icons/errorlog-black.svg');
+    await page.screenshot({ path: testInfo.outputPath('home-offline.png') });
+
+    sim.station.setOnline(true);
+    await expect(bar).toHaveCSS('background-color', DARK);
+    await expect(bar.getByText('Verbunden mit Quorin AI Cloud')).toBeVisible();
+  });
+
+  test('the header toggles the overlays and the sidebar flag', async ({ page, backend }) => {
+    await backend.start();
+    await page.goto('/');
+    const overlays = page.getByRole('button', { name: 'Toggle result overlays' });
+    await expect(overlays).toHaveAttribute('aria-pressed', 'true');
+    await expect(overlays.getByRole('img')).toHaveAttribute('src', '/icons/eye.svg');
+    await overlays.click();
+    await expect(overlays).toHaveAttribute('aria-pressed', 'false');
+    await expect(overlays.getByRole('img')).toHaveAttribute('src', '/icons/eye-off.svg');
+    const menu = page.getByRole('button', { name: 'Toggle sidebar' });
+    await expect(menu.getByAltText('Menu Icon')).toHaveCSS('width', '48px');
+    await expect(menu).toBeEnabled();
+  });
+});
