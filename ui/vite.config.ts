@@ -4,7 +4,9 @@ import { defineConfig } from 'vitest/config';
 
 export default defineConfig({
   plugins: [sveltekit()],
-  build: { target: 'es2022' },
+  // One CSS target for the client and server builds: otherwise a lazily imported stylesheet comes out
+  // twice with different hashes and both copies are embedded.
+  build: { target: 'es2022', cssTarget: 'es2022' },
   test: {
     projects: [
       {

@@ -1,0 +1,160 @@
+#include "services/updater_service.hpp"
+
+#include "glib_ptr.hpp"
+#include "updater/https_client.hpp"
+#include "updater/install.hpp"
+#include "updater/install_release.hpp"
+#include "updater/signature.hpp"
+
+#include <sys/utsname.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace quorin::services {
+namespace {
+
+constexpr std::uint64_t kMaxManifestBytes = 1024 * 1024;
+constexpr const char* kNotConfigured = "the update service is not configured in this build (no endpoint or key)";
+
+// Runs `task` on the default main context, which owns the window and the bridge.
+void onMainThread(std::function<void()> task) {
+    auto* owned = new std::function<void()>(std::move(task));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+nlohmann::json textOrNull(const std::string& text) { return text.empty() ? nlohmann::json() : nlohmann::json(text); }
+
+std::optional<std::string> imagePath() {
+    const char* value = g_getenv("APPIMAGE");
+    if (value == nullptr || *value == '\0' || !g_utf8_validate(value, -1, nullptr)) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+struct UpdaterService::State {
+    UpdaterSettings settings;
+    GObjectPtr<GTlsDatabase> trusted;
+    std::mutex mutex;  // guards the handle
+    std::int64_t nextRid = 1;
+    std::optional<std::int64_t> rid;
+    updater::Release pending;
+    std::atomic<bool> installing = false;
+};
+
+UpdaterService::UpdaterService(UpdaterSettings settings) : state_(std::make_shared<State>()) {
+    if (settings.trusted != nullptr) state_->trusted.reset(G_TLS_DATABASE(g_object_ref(settings.trusted)));
+    state_->settings = std::move(settings);
+    // An install that was cut short (power, kill) leaves its temporary file beside the image.
+    if (std::optional<std::string> image = imagePath()) {
+        if (int removed = updater::removeStaleStagedImages(*image); removed > 0) {
+            std::fprintf(stderr, "terminal-app: updater: removed %d unfinished update file(s) beside %s\n", removed,
+                         image->c_str());
+        }
+    }
+}
+
+UpdaterService::~UpdaterService() = default;
+
+std::string UpdaterService::machineArchitecture() {
+    utsname name{};
+    return ::uname(&name) == 0 ? name.machine : "";
+}
+
+bool UpdaterService::configured() const {
+    return !state_->settings.endpoint.empty() && !state_->settings.publicKey.empty();
+}
+
+void UpdaterService::check(std::function<void(updater::Outcome<nlohmann::json>)> done) {
+    using Result = updater::Outcome<nlohmann::json>;
+    if (!configured()) return onMainThread([done = std::move(done)] { done(Result::failure(kNotConfigured)); });
+    std::thread([state = state_, done = std::move(done)]() mutable {
+        updater::HttpsClient client(state->trusted.get());
+        updater::Outcome<std::string> text = client.fetchText(state->settings.endpoint, kMaxManifestBytes);
+        Result result;
+        if (!text) {
+            result = Result::failure("cannot fetch the update manifest: " + text.error);
+        } else if (auto read = updater::readManifest(*text.value, state->settings.architecture,
+                                                     state->settings.currentVersion);
+                   !read) {
+            result = Result::failure(read.error);
+        } else if (!read.value->has_value()) {
+            std::lock_guard lock(state->mutex);
+            state->rid.reset();  // a withdrawn release is no longer installable
+            result = {nlohmann::json(nullptr), {}};
+        } else {
+            updater::Release& release = **read.value;
+            std::lock_guard lock(state->mutex);
+            state->rid = state->nextRid++;
+            result = {nlohmann::json{{"rid", *state->rid},
+                                     {"available", true},
+                                     {"currentVersion", state->settings.currentVersion},
+                                     {"version", release.version},
+                                     {"date", textOrNull(release.published)},
+                                     {"body", textOrNull(release.notes)},
+                                     {"rawJson", release.manifest}},
+                      {}};
+            state->pending = std::move(release);
+        }
+        onMainThread([done = std::move(done), result = std::move(result)] { done(result); });
+    }).detach();
+}
+
+bool UpdaterService::release(std::int64_t rid) {
+    std::lock_guard lock(state_->mutex);
+    if (state_->rid != rid) return false;
+    state_->rid.reset();
+    return true;
+}
+
+void UpdaterService::downloadAndInstall(std::int64_t rid, std::function<void(nlohmann::json)> onEvent,
+                                        std::function<void(std::string)> done) {
+    auto fail = [&done](std::string error) {
+        onMainThread([done = std::move(done), error = std::move(error)] { done(error); });
+    };
+    if (!configured()) return fail(kNotConfigured);
+    std::optional<std::string> image = imagePath();
+    if (!image) return fail("APPIMAGE is not set: this terminal does not run from an application image it can replace");
+    updater::Outcome<updater::PublicKey> key = updater::parsePublicKey(state_->settings.publicKey);
+    if (!key) return fail(key.error);
+    updater::Release release;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->rid != rid) return fail("unknown update handle " + std::to_string(rid) + ": check again");
+        release = state_->pending;
+    }
+    if (state_->installing.exchange(true)) return fail("an update is already being installed");
+
+    auto events = std::make_shared<std::function<void(nlohmann::json)>>(std::move(onEvent));
+    std::thread([state = state_, release = std::move(release), key = *key.value, image = *image, events,
+                 done = std::move(done)]() mutable {
+        auto send = [events](nlohmann::json event) {
+            onMainThread([events, event = std::move(event)] { (*events)(event); });
+        };
+        updater::InstallEvents installEvents{
+            .started =
+                [&](std::optional<std::uint64_t> length) {
+                    send({{"event", "Started"},
+                          {"data", {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json()}}}});
+                },
+            .progress = [&](std::uint64_t bytes) { send({{"event", "Progress"}, {"data", {{"chunkLength", bytes}}}}); },
+            .finished = [&] { send({{"event", "Finished"}}); },
+        };
+        updater::HttpsClient client(state->trusted.get());
+        std::string error = updater::installRelease(client, release, key, image, installEvents);
+        state->installing = false;
+        onMainThread([done = std::move(done), error = std::move(error)] { done(error); });
+    }).detach();
+}
+
+}  // namespace quorin::services
