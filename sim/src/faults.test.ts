@@ -18,7 +18,7 @@ async function nextState(client: TestClient, modus: string): Promise<string> {
 }
 
 describe('bounded memory', { timeout: 20000 }, () => {
-  test('a flood of large requests keeps received messages under the byte bound; refused ones only as a summary', async () => {
+  test('a flood of large requests keeps received messages under the byte bound; large refused ones only as a summary', async () => {
     await startSim({ receivedBytesLimit: 1024 * 1024 });
     const client = await connect();
     const big = 'x'.repeat(300_000);
@@ -31,6 +31,8 @@ describe('bounded memory', { timeout: 20000 }, () => {
     assert.equal(refused.length, 20, 'refused requests are still counted');
     assert.ok(refused.every((m) => m.payload === null && m.refused?.startsWith('Unbekannter Produkttyp') && m.bytes > 300_000));
     assert.ok(sim.messages('flood').length <= 3, 'accepted large messages make room for each other');
+    client.send('product_type', 'Schraube');
+    assert.equal((await sim.waitForMessage('product_type', { predicate: (m) => m.payload === 'Schraube' })).refused, 'Unbekannter Produkttyp: Schraube', 'a small refused request keeps its payload');
   });
 
   test('a client that does not read is dropped with a log line; readers stay', async () => {

@@ -18,6 +18,7 @@ namespace quorin::services {
 namespace {
 
 constexpr std::uint64_t kMaxManifestBytes = 1024 * 1024;
+constexpr const char* kNotConfigured = "the update service is not configured in this build (no endpoint or key)";
 
 // Runs `task` on the default main context, which owns the window and the bridge.
 void onMainThread(std::function<void()> task) {
@@ -70,8 +71,13 @@ std::string UpdaterService::machineArchitecture() {
     return ::uname(&name) == 0 ? name.machine : "";
 }
 
+bool UpdaterService::configured() const {
+    return !state_->settings.endpoint.empty() && !state_->settings.publicKey.empty();
+}
+
 void UpdaterService::check(std::function<void(updater::Outcome<nlohmann::json>)> done) {
     using Result = updater::Outcome<nlohmann::json>;
+    if (!configured()) return onMainThread([done = std::move(done)] { done(Result::failure(kNotConfigured)); });
     std::thread([state = state_, done = std::move(done)]() mutable {
         updater::HttpsClient client(state->trusted.get());
         updater::Outcome<std::string> text = client.fetchText(state->settings.endpoint, kMaxManifestBytes);
@@ -113,17 +119,21 @@ bool UpdaterService::release(std::int64_t rid) {
 
 void UpdaterService::downloadAndInstall(std::int64_t rid, std::function<void(nlohmann::json)> onEvent,
                                         std::function<void(std::string)> done) {
+    auto fail = [&done](std::string error) {
+        onMainThread([done = std::move(done), error = std::move(error)] { done(error); });
+    };
+    if (!configured()) return fail(kNotConfigured);
     std::optional<std::string> image = imagePath();
-    if (!image) return done("APPIMAGE is not set: this terminal does not run from an application image it can replace");
+    if (!image) return fail("APPIMAGE is not set: this terminal does not run from an application image it can replace");
     updater::Outcome<updater::PublicKey> key = updater::parsePublicKey(state_->settings.publicKey);
-    if (!key) return done(key.error);
+    if (!key) return fail(key.error);
     updater::Release release;
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->rid != rid) return done("unknown update handle " + std::to_string(rid) + ": check again");
+        if (state_->rid != rid) return fail("unknown update handle " + std::to_string(rid) + ": check again");
         release = state_->pending;
     }
-    if (state_->installing.exchange(true)) return done("an update is already being installed");
+    if (state_->installing.exchange(true)) return fail("an update is already being installed");
 
     auto events = std::make_shared<std::function<void(nlohmann::json)>>(std::move(onEvent));
     std::thread([state = state_, release = std::move(release), key = *key.value, image = *image, events,

@@ -38,6 +38,9 @@ public:
     void downloadAndInstall(std::int64_t rid, std::function<void(nlohmann::json)> onEvent,
                             std::function<void(std::string)> done);
 
+    // Whether the build set an endpoint and a key; without them every operation fails with a clear text.
+    bool configured() const;
+
     // Forgets the handle `rid`; false when it is not the current one.
     bool release(std::int64_t rid);
 

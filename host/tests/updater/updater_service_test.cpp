@@ -144,5 +144,16 @@ TEST_F(UpdaterServiceTest, FailsWithAClearTextBeforeDownloading) {
     EXPECT_NE(down.error.find("cannot fetch the update manifest"), std::string::npos) << down.error;
 }
 
+TEST(UpdaterServiceSettings, AnUnconfiguredBuildSaysSo) {
+    UpdaterService unconfigured{{.endpoint = "", .publicKey = "", .currentVersion = "43.7.0", .architecture = "x86_64"}};
+    std::optional<updater::Outcome<nlohmann::json>> checked;
+    unconfigured.check([&](updater::Outcome<nlohmann::json> result) { checked = std::move(result); });
+    std::optional<std::string> installed;
+    unconfigured.downloadAndInstall(1, [](nlohmann::json) {}, [&](std::string error) { installed = std::move(error); });
+    runUntil([&] { return checked && installed; });
+    EXPECT_NE(checked->error.find("not configured"), std::string::npos);
+    EXPECT_NE(installed->find("not configured"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorin::services
