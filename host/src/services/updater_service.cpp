@@ -20,16 +20,20 @@ namespace {
 constexpr std::uint64_t kMaxManifestBytes = 1024 * 1024;
 constexpr const char* kNotConfigured = "the update service is not configured in this build (no endpoint or key)";
 
-// Runs `task` on the default main context, which owns the window and the bridge.
+// Runs `task` on the thread that iterates the default main context (the window's). An idle source, not
+// g_main_context_invoke: from a worker that one may run the task right there when the context is free.
 void onMainThread(std::function<void()> task) {
-    auto* owned = new std::function<void()>(std::move(task));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(
+        source,
         [](gpointer data) {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
         },
-        owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
 }
 
 nlohmann::json textOrNull(const std::string& text) { return text.empty() ? nlohmann::json() : nlohmann::json(text); }

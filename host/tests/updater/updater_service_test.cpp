@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace quorin::services {
 namespace {
@@ -53,7 +54,10 @@ protected:
 
     updater::Outcome<nlohmann::json> check() {
         std::optional<updater::Outcome<nlohmann::json>> answer;
-        service.check([&](updater::Outcome<nlohmann::json> result) { answer = std::move(result); });
+        service.check([&](updater::Outcome<nlohmann::json> result) {
+            onThisThread();
+            answer = std::move(result);
+        });
         runUntil([&] { return answer.has_value(); });
         return *answer;
     }
@@ -61,12 +65,23 @@ protected:
     std::string install(std::int64_t rid, std::vector<nlohmann::json>* events = nullptr) {
         std::optional<std::string> result;
         service.downloadAndInstall(
-            rid, [&](nlohmann::json event) { if (events) events->push_back(std::move(event)); },
-            [&](std::string error) { result = std::move(error); });
+            rid,
+            [&](nlohmann::json event) {
+                onThisThread();
+                if (events) events->push_back(std::move(event));
+            },
+            [&](std::string error) {
+                onThisThread();
+                result = std::move(error);
+            });
         runUntil([&] { return result.has_value(); });
         return *result;
     }
 
+    // Answers and events belong to the thread of the window's main context, never to a worker.
+    void onThisThread() { EXPECT_EQ(std::this_thread::get_id(), testThread); }
+
+    std::thread::id testThread = std::this_thread::get_id();
     TempDir dir;
     std::string image = dir / "app.AppImage";
     std::string package = std::string(300 * 1024, 'p');
