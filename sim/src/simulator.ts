@@ -7,7 +7,7 @@ import { PartFeed, type PartChoice } from './feed.ts';
 import { decodeFrame, encodeFrame } from './frames.ts';
 import { imageRequestHandler } from './imageServer.ts';
 import { SimLog } from './log.ts';
-import { closeServers, listenLoopback } from './loopback.ts';
+import { closeServers, listenLoopback, PortInUseError } from './loopback.ts';
 import type { Part } from './parts.ts';
 import { PictureCache } from './picture.ts';
 import { Random } from './random.ts';
@@ -117,7 +117,13 @@ export class Simulator {
     simulator.log.info(`seed ${simulator.settings.seed} (replay the parts with --seed ${simulator.settings.seed})`);
     await simulator.comeUp(false);
     if (simulator.settings.controlPort !== null) {
-      simulator.control = await listenControl(simulator, simulator.settings.controlPort);
+      try {
+        simulator.control = await listenControl(simulator, simulator.settings.controlPort);
+      } catch (error) {
+        await simulator.stop();
+        if ((error as NodeJS.ErrnoException).code === 'EADDRINUSE') throw new PortInUseError(simulator.settings.controlPort);
+        throw error;
+      }
       simulator.log.info(`control commands on 127.0.0.1:${simulator.control.port}`);
     }
     if (simulator.settings.autoplay) simulator.play();
