@@ -226,6 +226,12 @@ describe('control commands', { timeout: 20000 }, () => {
     for (const [line, reply] of refusedLines) assert.match(await send(line), reply, line.slice(0, 40));
     assert.match(await send('help'), /^ok\b/);
   });
+
+  test('a control port that is taken fails the start plainly', async () => {
+    await startSim({ controlPort: 0 });
+    const { Simulator } = await import('./simulator.ts');
+    await assert.rejects(Simulator.start({ port: 0, imagePort: 0, controlPort: sim.controlPort, log: () => undefined }), /Port \d+ on localhost is already in use/);
+  });
 });
 
 describe('lock and unlock', { timeout: 20000 }, () => {
