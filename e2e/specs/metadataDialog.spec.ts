@@ -29,7 +29,10 @@ test.describe('metadata dialog', () => {
     await box.getByLabel('Auftragsnummer').fill('A-2025-0999');
     await choose(page, 'Frühschicht', 'Nachtschicht');
     await choose(page, 'Ohne', 'Eloxal');
-    await box.getByRole('checkbox', { name: 'Nacharbeit' }).check({ force: true });
+    // The switch is what the operator taps; the clipped checkbox inside it has no area to hit.
+    const rework = box.getByRole('checkbox', { name: 'Nacharbeit' });
+    await rework.locator('..').click();
+    await expect(rework).toBeChecked();
     await box.getByLabel('Stückzahl').fill('40');
     await box.getByLabel('Produktionsdatum').fill('01.12.2025');
     await box.getByLabel('Maßabweichung').check();

@@ -48,6 +48,8 @@ test.describe('product type selector', () => {
     await page.clock.install();
     await page.goto('/');
     await expect(selector(page)).toHaveText(FIRST);
+    // The installed clock still runs with real time; paused, only runFor moves it.
+    await page.clock.pauseAt(Date.now() + 1000);
     await choose(page, SECOND);
     await sim.waitForMessage('product_type');
     await page.clock.runFor(4900);

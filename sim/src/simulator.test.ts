@@ -447,6 +447,12 @@ describe('parts and pictures', { timeout: 20000 }, () => {
       }
     }
     assert.equal(sim.picturesEncoded, 9, 'no picture was encoded after the start');
+    await client.request('product_type', 'Deckel D-50');
+    await client.next('product_type');
+    sim.sendPart();
+    assert.equal(sim.picturesEncoded, 18, 'a new product variant has its looks encoded once, at its first part');
+    sim.sendPart();
+    assert.equal(sim.picturesEncoded, 18);
   });
 
   test('content a station could not report is refused plainly', async () => {
