@@ -79,7 +79,7 @@ test.describe('inspection grid', () => {
     await page.screenshot({ path: test.info().outputPath('defective-part.png') });
   });
 
-  test('resizing rescales the picture and its outline without loading the image again', async ({ page, backend }) => {
+  test('the grid rebuilt at the end of the cycle and a resize show the pictures without loading any of them again', async ({ page, backend }) => {
     const sim = await backend.start();
     await openHome(page);
     const loads: string[] = [];
@@ -97,6 +97,7 @@ test.describe('inspection grid', () => {
     await expect.poll(async () => (await page.locator('.picture').first().boundingBox())!.width).toBeLessThan(picture.width * 0.8);
     await expectOutlineEdge(page, DENT.coordinates[0]);
     expect(loads).toHaveLength(count);
+    expect(new Set(loads).size).toBe(loads.length);
   });
 
   test('overlays off hide the badges and the station messages, not the outlines and frames; a setup error still asks', async ({ page, backend }) => {
@@ -117,6 +118,23 @@ test.describe('inspection grid', () => {
 
     sim.push('recording_state', { modus: 'default', state: 'setup_error', message: 'Kamera 2 nicht eingerichtet' });
     await expect(page.getByRole('dialog')).toContainText('Kamera 2 nicht eingerichtet');
+  });
+
+  test('the statistics view replaces the grid in the endless mode only', async ({ page, backend }) => {
+    const sim = await backend.start({ mode: 'endless', uiModus: 'PieChart' });
+    await openHome(page);
+    startPart(sim, [imageRecord(0, 0), imageRecord(1, 0)]);
+    await expect(page.locator('[data-view-mode="PieChart"] .pie-chart-view')).toBeVisible();
+    await expect(cells(page)).toHaveCount(0);
+    await expect(page.locator('.summary')).toHaveCount(0);
+    await page.screenshot({ path: test.info().outputPath('statistics.png') });
+    await backend.stop();
+
+    const station = await backend.start({ mode: 'default', uiModus: 'PieChart' });
+    await station.waitForMessage('config', { timeoutMs: 10_000 });
+    await expect(page.locator('[data-view-mode="Waiting"]')).toBeVisible();
+    startPart(station, [imageRecord(0, 0), imageRecord(1, 0)]);
+    await expect(cells(page)).not.toHaveCount(0);
   });
 
   for (const { mode, beforeComplete, afterComplete } of [

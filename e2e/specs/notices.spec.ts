@@ -1,7 +1,17 @@
+import type { Page } from '@playwright/test';
 import { expect, test } from '../support/fixtures.ts';
 import { ScriptedBackend } from '../support/scriptedBackend.ts';
 
 const CARD = '[aria-labelledby="error-landing-title"]';
+
+/** The home page against a scripted backend that answers "config" with an empty record. */
+async function homeOnScriptedBackend(page: Page): Promise<ScriptedBackend> {
+  const backend = new ScriptedBackend(page, {});
+  await backend.install();
+  await page.goto('/');
+  await expect(page).toHaveURL(/\/home$/);
+  return backend;
+}
 
 test.describe('error landing card', () => {
   test('shows over the start page, which keeps working, and is acknowledged', async ({ page }, testInfo) => {
@@ -70,10 +80,7 @@ test.describe('error landing card', () => {
 
 test.describe('popup', () => {
   test('a modal popup ignores Escape and the backdrop and stays after confirm until the backend closes it', async ({ page }, testInfo) => {
-    const backend = new ScriptedBackend(page, {});
-    await backend.install();
-    await page.goto('/');
-    await expect(page).toHaveURL(/\/home$/);
+    const backend = await homeOnScriptedBackend(page);
     backend.push('popup', { message: '<p>Bitte Teil entnehmen.</p>', is_modal: true, confirm_text: 'Erledigt' });
 
     const dialog = page.getByRole('dialog');
@@ -92,10 +99,7 @@ test.describe('popup', () => {
   });
 
   test('a modal popup without confirm text has neither close button nor footer', async ({ page }) => {
-    const backend = new ScriptedBackend(page, {});
-    await backend.install();
-    await page.goto('/');
-    await expect(page).toHaveURL(/\/home$/);
+    const backend = await homeOnScriptedBackend(page);
     backend.push('popup', { message: 'Nur Hinweis', is_modal: true });
     const dialog = page.getByRole('dialog');
     await expect(dialog.getByText('Nur Hinweis')).toBeVisible();
@@ -122,10 +126,7 @@ test.describe('popup', () => {
   });
 
   test('a popup confirmed while the backend is gone closes locally with a warning', async ({ page, consoleLines }) => {
-    const backend = new ScriptedBackend(page, {});
-    await backend.install();
-    await page.goto('/');
-    await expect(page).toHaveURL(/\/home$/);
+    const backend = await homeOnScriptedBackend(page);
     backend.push('popup', { message: 'Weiter?', is_modal: true, confirm_text: 'OK' });
     const dialog = page.getByRole('dialog');
     await expect(dialog).toBeVisible();

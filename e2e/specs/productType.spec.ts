@@ -12,7 +12,7 @@ async function choose(page: Page, name: string): Promise<void> {
 }
 
 test.describe('product type selector', () => {
-  test('a change shows the choice, stays disabled while the station switches, then keeps the new type', async ({ page, backend }, testInfo) => {
+  test('a change shows the choice and the busy message, stays disabled while the station switches, then keeps the new type', async ({ page, backend }, testInfo) => {
     const sim = await backend.start({ productChangeMs: 1500 });
     await page.goto('/');
     await expect(selector(page)).toHaveText(FIRST);
@@ -25,6 +25,7 @@ test.describe('product type selector', () => {
 
     await expect(selector(page)).toHaveText(SECOND);
     await expect(selector(page)).toBeDisabled();
+    await expect(page.getByText(`Produkttyp wird auf ${SECOND} umgestellt, bitte warten...`)).toBeVisible();
     await page.screenshot({ path: testInfo.outputPath('product-type-switching.png') });
     expect((await sim.waitForMessage('product_type')).payload).toBe(SECOND);
     await expect(selector(page)).toBeEnabled();
@@ -47,6 +48,8 @@ test.describe('product type selector', () => {
     await page.clock.install();
     await page.goto('/');
     await expect(selector(page)).toHaveText(FIRST);
+    // The installed clock still runs with real time; paused, only runFor moves it.
+    await page.clock.pauseAt(Date.now() + 1000);
     await choose(page, SECOND);
     await sim.waitForMessage('product_type');
     await page.clock.runFor(4900);

@@ -51,6 +51,30 @@ test.describe('locked chip and unlock dialog', () => {
     expect(sim.messages('unlock')).toHaveLength(0);
   });
 
+  test('while the request runs the dialog looks busy, its colours hold under the pointer, and it still closes', async ({ page, backend }, testInfo) => {
+    await backend.start({ locked: true, answers: [{ type: 'unlock', answer: 'silent', times: null }] });
+    await page.clock.install();
+    await page.goto('/');
+    await expect(page).toHaveURL(/\/home$/);
+    await page.clock.pauseAt(Date.now() + 60_000);
+    await page.locator('footer').getByRole('button', { name: 'Unlock' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Entsperren' });
+    const field = dialog.locator('#password-input');
+    await field.fill(RIGHT);
+    await field.press('Enter');
+    const confirm = dialog.getByRole('button', { name: 'Entsperren...' });
+    await expect(confirm).toBeDisabled();
+    await expect(confirm.locator('svg')).toBeVisible();
+    await expect(field).toBeDisabled();
+    await expect(dialog.getByRole('button', { name: 'ABBRECHEN' })).toBeDisabled();
+    await confirm.hover({ force: true });
+    await expect(confirm).toHaveCSS('background-color', 'rgb(119, 104, 215)');
+    await expect(confirm).toHaveCSS('cursor', 'not-allowed');
+    await page.screenshot({ path: testInfo.outputPath('unlock-busy.png') });
+    await page.keyboard.press('Escape');
+    await expect(dialog).toHaveCount(0);
+  });
+
   test('locked from outside, the chip opens nothing and says so next to it', async ({ page, backend }, testInfo) => {
     const sim = await backend.start();
     await page.goto('/');

@@ -6,7 +6,7 @@ import type { Page, WebSocketRoute } from '@playwright/test';
  * given record (or never, with `null`), records what the UI sends and pushes what the test says.
  */
 export class ScriptedBackend {
-  readonly received: string[] = [];
+  readonly received: Array<{ type: string; payload: unknown }> = [];
   private socket: WebSocketRoute | null = null;
   private gone = false;
 
@@ -21,9 +21,9 @@ export class ScriptedBackend {
       this.socket = socket;
       socket.onMessage((frame) => {
         if (typeof frame === 'string') return;
-        const [type] = decode(frame) as [string, unknown];
+        const [type, payload] = decode(frame) as [string, unknown];
         if (type === 'ping') return this.push('pong');
-        this.received.push(type);
+        this.received.push({ type, payload });
         if (type === 'config' && this.config) this.push('config', this.config);
       });
     });
@@ -41,7 +41,11 @@ export class ScriptedBackend {
     this.socket = null;
   }
 
+  payloadsOf(type: string): unknown[] {
+    return this.received.filter((received) => received.type === type).map((received) => received.payload);
+  }
+
   count(type: string): number {
-    return this.received.filter((received) => received === type).length;
+    return this.payloadsOf(type).length;
   }
 }

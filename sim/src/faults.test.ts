@@ -18,7 +18,7 @@ async function nextState(client: TestClient, modus: string): Promise<string> {
 }
 
 describe('bounded memory', { timeout: 20000 }, () => {
-  test('a flood of large requests keeps received messages under the byte bound; refused ones only as a summary', async () => {
+  test('a flood of large requests keeps received messages under the byte bound; large refused ones only as a summary', async () => {
     await startSim({ receivedBytesLimit: 1024 * 1024 });
     const client = await connect();
     const big = 'x'.repeat(300_000);
@@ -29,8 +29,13 @@ describe('bounded memory', { timeout: 20000 }, () => {
     assert.ok(sim.receivedBytes <= 1024 * 1024, `${sim.receivedBytes} bytes kept`);
     const refused = sim.messages('product_type');
     assert.equal(refused.length, 20, 'refused requests are still counted');
-    assert.ok(refused.every((m) => m.payload === null && m.refused?.startsWith('Unbekannter Produkttyp') && m.bytes > 300_000));
+    assert.ok(refused.every((m) => m.payload === null && m.refused?.startsWith('Unbekannter Produkttyp') && m.refused.length < 120 && m.bytes > 300_000));
+    const errors = client.messages.filter((m) => m.type === 'error');
+    assert.equal(errors.length, 20);
+    assert.ok(errors.every((m) => JSON.stringify(m.payload).length < 200), 'the refusal does not repeat the whole payload');
     assert.ok(sim.messages('flood').length <= 3, 'accepted large messages make room for each other');
+    client.send('product_type', 'Schraube');
+    assert.equal((await sim.waitForMessage('product_type', { predicate: (m) => m.payload === 'Schraube' })).refused, 'Unbekannter Produkttyp: Schraube', 'a small refused request keeps its payload');
   });
 
   test('a client that does not read is dropped with a log line; readers stay', async () => {

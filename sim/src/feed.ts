@@ -37,7 +37,14 @@ export class PartFeed {
 
   private look(): LookChooser {
     const variant = this.station.variant;
-    return this.book ? this.book.chooser(this.rng, variant) : defectLook(this.settings, this.rng, variant);
+    if (!this.book) return defectLook(this.settings, this.rng, variant);
+    void this.encodeLooks(this.book, variant).catch(() => undefined);
+    return this.book.chooser(this.rng, variant);
+  }
+
+  /** Encodes every look of a product variant once, when the variant is first needed. */
+  private encodeLooks(book: LookBook, variant: number): Promise<unknown> {
+    return Promise.all(this.station.slots.flatMap((slot) => book.of(slot, viewFor(slot.perspective, slot.index), variant).map((spec) => this.pictures.pin(spec))));
   }
 
   newPart(overrides: PartChoice = {}): Part {
@@ -84,13 +91,9 @@ export class PartFeed {
     return this.published.get(`${perspective}:${index}`);
   }
 
-  /** Encodes ahead of the first part: every look of the current variant, or else its defect-free pictures. */
+  /** Encodes ahead of the first part: every look of the current product variant, or else its defect-free pictures. */
   prewarm(): Promise<unknown> {
-    const variant = this.station.variant;
-    if (this.book) {
-      const book = this.book;
-      return Promise.all(this.station.slots.flatMap((slot) => book.of(slot, viewFor(slot.perspective, slot.index), variant).map((spec) => this.pictures.pin(spec))));
-    }
+    if (this.book) return this.encodeLooks(this.book, this.station.variant);
     return Promise.all(this.newPart({ defectRate: 0, serialNumber: '' }).images.map((image) => this.pictures.get(image.picture)));
   }
 }

@@ -48,9 +48,9 @@ const options: OptionSpec[] = [
   { flag: '--pie-chart', arg: 'KIND', help: 'statistics windows: parts (last 10/50/100 parts), time (5 min to 8 h), none (default parts)', apply: (s, v) => (s.pieChart = v === 'none' ? null : choice<PieChartKind>('--pie-chart', ['parts', 'time'], v)) },
   { flag: '--password', arg: 'TEXT', help: `unlock password; "" needs none (default "${DEFAULT_PASSWORD}", or $${PASSWORD_ENV})`, apply: (s, v) => (s.password = v) },
   { flag: '--locked', help: 'start locked', apply: (s) => (s.locked = true) },
-  { flag: '--rate', arg: 'N', help: 'parts per minute (default 4)', apply: (s, v) => (s.rate = number('--rate', v, 0.1, 600)) },
-  { flag: '--cameras', arg: 'N', help: 'cameras, i.e. perspectives (default 4)', apply: (s, v) => (s.cameras = number('--cameras', v, 1, 16, true)) },
-  { flag: '--stations', arg: 'N', help: 'stations of the default mode, one camera slot each (default 4)', apply: (s, v) => (s.stations = number('--stations', v, 1, 32, true)) },
+  { flag: '--rate', arg: 'N', help: 'parts per minute, kept in every mode: each part begins one part time after the one before (default 4, at most 600)', apply: (s, v) => (s.rate = number('--rate', v, 0.1, 600)) },
+  { flag: '--cameras', arg: 'N', help: 'cameras, i.e. perspectives, in every mode; in the default mode the stations share them (default 4)', apply: (s, v) => (s.cameras = number('--cameras', v, 1, 16, true)) },
+  { flag: '--stations', arg: 'N', help: 'stations of the default mode; with more stations than cameras a camera has a slot per station (default 4)', apply: (s, v) => (s.stations = number('--stations', v, 1, 32, true)) },
   {
     flag: '--image-size',
     arg: 'WxH',

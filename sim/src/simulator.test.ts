@@ -226,6 +226,12 @@ describe('control commands', { timeout: 20000 }, () => {
     for (const [line, reply] of refusedLines) assert.match(await send(line), reply, line.slice(0, 40));
     assert.match(await send('help'), /^ok\b/);
   });
+
+  test('a control port that is taken fails the start plainly', async () => {
+    await startSim({ controlPort: 0 });
+    const { Simulator } = await import('./simulator.ts');
+    await assert.rejects(Simulator.start({ port: 0, imagePort: 0, controlPort: sim.controlPort, log: () => undefined }), /Port \d+ on localhost is already in use/);
+  });
 });
 
 describe('lock and unlock', { timeout: 20000 }, () => {
@@ -441,6 +447,12 @@ describe('parts and pictures', { timeout: 20000 }, () => {
       }
     }
     assert.equal(sim.picturesEncoded, 9, 'no picture was encoded after the start');
+    await client.request('product_type', 'Deckel D-50');
+    await client.next('product_type');
+    sim.sendPart();
+    assert.equal(sim.picturesEncoded, 18, 'a new product variant has its looks encoded once, at its first part');
+    sim.sendPart();
+    assert.equal(sim.picturesEncoded, 18);
   });
 
   test('content a station could not report is refused plainly', async () => {

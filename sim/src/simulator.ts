@@ -7,7 +7,7 @@ import { PartFeed, type PartChoice } from './feed.ts';
 import { decodeFrame, encodeFrame } from './frames.ts';
 import { imageRequestHandler } from './imageServer.ts';
 import { SimLog } from './log.ts';
-import { closeServers, listenLoopback } from './loopback.ts';
+import { closeServers, listenLoopback, PortInUseError } from './loopback.ts';
 import type { Part } from './parts.ts';
 import { PictureCache } from './picture.ts';
 import { Random } from './random.ts';
@@ -19,7 +19,7 @@ import { Timers } from './timers.ts';
 export interface ReceivedMessage {
   client: number;
   type: string;
-  /** The payload; none for a refused request, which is kept only as its reason and size. */
+  /** The payload; none for a large refused request, which is kept only as its reason and size. */
   payload: unknown;
   at: number;
   /** The size of the frame. */
@@ -38,10 +38,12 @@ interface Waiter {
 const MAX_FRAME_BYTES = 1024 * 1024;
 /** `received` keeps at most this many messages (and `receivedBytesLimit` bytes of them), so that a long run or a flood stays bounded. */
 const MAX_RECEIVED = 10000;
-/** What a kept summary of a refused request counts for. */
-const SUMMARY_BYTES = 64;
+/** A refused request larger than this is kept only as a summary (its reason and size), which counts as this much. */
+const SUMMARY_BYTES = 1024;
 /** Pause between a power request's arrival and the station going down, so the request completes. */
 const GOING_DOWN_DELAY_MS = 100;
+
+const keptSize = (message: ReceivedMessage): number => (message.refused === undefined ? message.bytes : Math.min(message.bytes, SUMMARY_BYTES));
 
 function bytesOf(data: RawData): Uint8Array {
   if (Array.isArray(data)) return Buffer.concat(data);
@@ -115,7 +117,13 @@ export class Simulator {
     simulator.log.info(`seed ${simulator.settings.seed} (replay the parts with --seed ${simulator.settings.seed})`);
     await simulator.comeUp(false);
     if (simulator.settings.controlPort !== null) {
-      simulator.control = await listenControl(simulator, simulator.settings.controlPort);
+      try {
+        simulator.control = await listenControl(simulator, simulator.settings.controlPort);
+      } catch (error) {
+        await simulator.stop();
+        if ((error as NodeJS.ErrnoException).code === 'EADDRINUSE') throw new PortInUseError(simulator.settings.controlPort);
+        throw error;
+      }
       simulator.log.info(`control commands on 127.0.0.1:${simulator.control.port}`);
     }
     if (simulator.settings.autoplay) simulator.play();
@@ -244,7 +252,7 @@ export class Simulator {
     return this.pictures.encoded;
   }
 
-  /** The bytes that `received` holds (frames in full, refused requests as summaries). */
+  /** The bytes that `received` holds (frames in full, large refused requests as summaries). */
   get receivedBytes(): number {
     return this.keptBytes;
   }
@@ -406,7 +414,8 @@ export class Simulator {
     const refused = this.answerRequest(client, type, payload);
     if (type !== 'ping') {
       const at = Date.now();
-      this.keep(refused === null ? { client, type, payload, at, bytes: bytes.length } : { client, type, payload: null, at, bytes: bytes.length, refused });
+      const summarised = refused !== null && bytes.length > SUMMARY_BYTES;
+      this.keep({ client, type, payload: summarised ? null : payload, at, bytes: bytes.length, ...(refused === null ? {} : { refused }) });
     }
   }
 
@@ -435,10 +444,10 @@ export class Simulator {
 
   private keep(message: ReceivedMessage): void {
     this.received.push(message);
-    this.keptBytes += message.refused === undefined ? message.bytes : SUMMARY_BYTES;
+    this.keptBytes += keptSize(message);
     while (this.received.length > MAX_RECEIVED || (this.keptBytes > this.settings.receivedBytesLimit && this.received.length > 1)) {
       const oldest = this.received.shift()!;
-      this.keptBytes -= oldest.refused === undefined ? oldest.bytes : SUMMARY_BYTES;
+      this.keptBytes -= keptSize(oldest);
     }
     for (const waiter of [...this.waiters]) if (waiter.matches(message)) waiter.resolve(message);
   }

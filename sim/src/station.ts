@@ -87,6 +87,13 @@ const operationalModi = { default: 'Default', endless: 'Endless', conveyor: 'Con
 const knownRequests: ReadonlySet<string> = new Set(clientMessageTypes);
 
 
+const MAX_ECHOED_CHARS = 80;
+
+/** A client's text as a refusal repeats it: a long one is cut, so that an answer never grows with what a client sends. */
+function clipped(text: string): string {
+  return text.length > MAX_ECHOED_CHARS ? `${text.slice(0, MAX_ECHOED_CHARS)}…` : text;
+}
+
 class RequestError extends Error {}
 
 function isRecord(value: unknown): value is Record<string, unknown> {
@@ -317,7 +324,7 @@ export class Station {
   /** Answers one request; a request that fails gets an "error" naming its type, and its reason is returned. */
   handle(client: number, type: string, payload: unknown): string | null {
     try {
-      if (!knownRequests.has(type)) throw new RequestError(`Unknown message type: ${type}`);
+      if (!knownRequests.has(type)) throw new RequestError(`Unknown message type: ${clipped(type)}`);
       this.dispatch(client, type as ClientMessageType, payload);
       return null;
     } catch (error) {
@@ -338,7 +345,7 @@ export class Station {
       case 'unlock':
         return this.requestUnlock(client, payload);
     }
-    if (payload !== null) throw new RequestError(`Invalid payload for ${type}: expected none`);
+    if (payload !== null) throw new RequestError(`Invalid payload for ${clipped(type)}: expected none`);
     switch (type) {
       case 'ping':
         return reply('pong', null);
@@ -393,7 +400,7 @@ export class Station {
   private requestProductType(client: number, payload: unknown): void {
     if (typeof payload !== 'string' || payload === '') throw new RequestError('Invalid payload for product_type: expected a text');
     this.refuseWhileLocked();
-    if (!this.state.productTypes.includes(payload)) throw new RequestError(`Unbekannter Produkttyp: ${payload}`);
+    if (!this.state.productTypes.includes(payload)) throw new RequestError(`Unbekannter Produkttyp: ${clipped(payload)}`);
     if (this.state.changingProductType !== null) throw new RequestError('Ein Produkttypwechsel läuft bereits');
     if (payload === this.state.currentProductType) {
       this.link.reply(client, 'product_type', payload);
@@ -409,7 +416,7 @@ export class Station {
     for (const [key, value] of Object.entries(payload)) {
       // Own fields only: a key such as "constructor" must not find what every object inherits.
       const field = Object.hasOwn(fields, key) ? fields[key] : undefined;
-      if (!field) throw new RequestError(`Unbekanntes Feld: ${key}`);
+      if (!field) throw new RequestError(`Unbekanntes Feld: ${clipped(key)}`);
       const problem = checkFieldValue(field, value);
       if (problem) throw new RequestError(problem);
     }

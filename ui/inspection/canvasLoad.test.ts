@@ -104,4 +104,13 @@ describe('PictureCache', () => {
     cache.get('d');
     expect(loader.load.mock.calls.filter(([url]) => url === 'd')).toHaveLength(2);
   });
+
+  it('keeps only the retained URLs', () => {
+    const loader = fakeLoader();
+    const cache = new PictureCache(loader.load, 8);
+    for (const url of ['a', 'b', 'c']) cache.get(url);
+    cache.retain(new Set(['b', 'x']));
+    for (const url of ['a', 'b', 'c']) cache.get(url);
+    expect(loader.load.mock.calls.map(([url]) => url)).toEqual(['a', 'b', 'c', 'a', 'c']);
+  });
 });

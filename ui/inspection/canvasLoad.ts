@@ -32,7 +32,8 @@ export class CanvasLoad {
     }
     this.pendingAnnotations = annotations;
     if (url === this.latestUrl) {
-      if (this.shown?.picture.url === url) this.show({ picture: this.shown.picture, annotations });
+      const shown = this.shown;
+      if (shown?.picture.url === url && shown.annotations !== annotations) this.show({ picture: shown.picture, annotations });
       return;
     }
     this.latestUrl = url;

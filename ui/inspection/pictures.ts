@@ -44,9 +44,14 @@ export class PictureCache {
     while (this.entries.size > this.capacity) this.entries.delete(this.entries.keys().next().value as string);
     return entry;
   }
+
+  /** Forgets every picture but these: a decoded camera picture holds megabytes, and an old URL never comes back. */
+  retain(urls: ReadonlySet<string>): void {
+    for (const url of [...this.entries.keys()]) if (!urls.has(url)) this.entries.delete(url);
+  }
 }
 
-/** Three parts of eight cameras: enough for the rebuild at the end of a part and a part in flight. */
+/** A bound for a backend that never ends a part; the grid keeps only the current part's pictures. */
 export const pictureCache = new PictureCache(loadPicture, 24);
 
 /**

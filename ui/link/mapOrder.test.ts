@@ -3,7 +3,7 @@ import { decodeFrame } from './codec';
 import { orderedEntries } from './mapOrder';
 import { packFrame, packList, packMap } from './testing/packedFrames';
 
-const ordered = () => packMap([['b', 1], [10, 2], ['9', 3], [-1, 4]]);
+const ordered = () => packMap([['b', 1], [10, 2], ['9', 3], [-1, 4], ['Maß', 5]]);
 const keysOf = (record: unknown) => orderedEntries(record as Record<string, unknown>).map(([key]) => key);
 
 describe('map wire order', () => {
@@ -14,13 +14,13 @@ describe('map wire order', () => {
     ];
     const { payload } = decodeFrame(packFrame('config', packList([...before, packList([ordered()]), ordered()])));
     const list = payload as unknown[];
-    expect(Object.keys(list.at(-1) as object)).toEqual(['9', '10', 'b', '-1']);
-    expect(keysOf(list.at(-1))).toEqual(['b', '10', '9', '-1']);
-    expect(keysOf((list.at(-2) as unknown[])[0])).toEqual(['b', '10', '9', '-1']);
+    expect(Object.keys(list.at(-1) as object)).toEqual(['9', '10', 'b', '-1', 'Maß']);
+    expect(keysOf(list.at(-1))).toEqual(['b', '10', '9', '-1', 'Maß']);
+    expect(keysOf((list.at(-2) as unknown[])[0])).toEqual(['b', '10', '9', '-1', 'Maß']);
     expect(keysOf(list.at(-3))).toEqual(['3', 'k']);
   });
 
   it('is read only for message types whose order is shown', () => {
-    expect(keysOf(decodeFrame(packFrame('popup', ordered())).payload)).toEqual(['9', '10', 'b', '-1']);
+    expect(keysOf(decodeFrame(packFrame('popup', ordered())).payload)).toEqual(['9', '10', 'b', '-1', 'Maß']);
   });
 });

@@ -2,19 +2,17 @@
  * Wire order of decoded MessagePack maps. A map decodes into a plain object, and JavaScript lists an
  * object's integer-like keys ("1", "10") first and ascending, whatever order the sender used. Where the
  * order means something (field lists, choice lists), the decoded frame is walked once more over its
- * bytes and every map gets its keys in wire order, kept under a hidden symbol.
+ * bytes and every decoded map's keys are kept in wire order beside it.
  */
 
-const WIRE_ORDER = Symbol('wireOrder');
+const wireOrder = new WeakMap<object, readonly string[]>();
 
-type Keyed = Record<string, unknown> & { [WIRE_ORDER]?: readonly string[] };
-
-const isRecord = (value: unknown): value is Keyed =>
+const isRecord = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** The record's entries in the order the sender wrote them (plain key order for records built here). */
 export function orderedEntries<T = unknown>(record: Record<string, T>): Array<[string, T]> {
-  const order = (record as Keyed)[WIRE_ORDER];
+  const order = wireOrder.get(record);
   if (!order) return Object.entries(record);
   return order.filter((key) => Object.hasOwn(record, key)).map((key) => [key, record[key]]);
 }
@@ -75,6 +73,16 @@ class Walker {
   private text(length: number): string {
     const start = this.pos;
     this.pos += length;
+    // Keys are short and mostly ASCII; for them the text decoder's setup costs more than the key.
+    if (length <= 32) {
+      let text = '';
+      for (let at = start; at < this.pos; at++) {
+        const byte = this.bytes[at];
+        if (byte >= 0x80) return utf8.decode(this.bytes.subarray(start, this.pos));
+        text += String.fromCharCode(byte);
+      }
+      return text;
+    }
     return utf8.decode(this.bytes.subarray(start, this.pos));
   }
 
@@ -122,11 +130,11 @@ class Walker {
     const keys: string[] = [];
     for (let i = 0; i < size; i++) {
       const key = this.key();
-      // A repeated key keeps its first place, as it does in the decoded object.
-      if (!keys.includes(key)) keys.push(key);
+      keys.push(key);
       this.value(record?.[key]);
     }
-    if (record) Object.defineProperty(record, WIRE_ORDER, { value: keys, configurable: true });
+    // A repeated key keeps its first place, as it does in the decoded object.
+    if (record) wireOrder.set(record, new Set(keys).size === keys.length ? keys : [...new Set(keys)]);
   }
 }
 

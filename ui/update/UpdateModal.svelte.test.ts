@@ -1,22 +1,13 @@
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
-import { installFakeHostBridge, removeFakeHostBridge } from './testing/fakeHostBridge';
-import { captureUpdateLog } from './testing/logCapture';
+import type { FakeWebSocketService } from '../link/testing/fakeConnection';
+import { startUpdateTestbed, type UpdateTestbed } from './testing/updateTestbed';
 import UpdateModal from './UpdateModal.svelte';
-import {
-  cancelUpdate,
-  downloadProgress,
-  lastBackendUpdateCheckedAt,
-  lastHostUpdateCheckedAt,
-  resetUpdateState,
-  updatePhase,
-  UpdateStore
-} from './updateStore';
+import { downloadProgress, updatePhase } from './updateStore';
 
+let testbed: UpdateTestbed;
 let connection: FakeWebSocketService;
-let store: UpdateStore;
 
 const CHECKING = 'Nach App-Update suchen...';
 
@@ -35,26 +26,12 @@ const signals = () => connection.sentTypes().filter((type) => type.startsWith('u
 
 beforeEach(async () => {
   vi.useFakeTimers();
-  captureUpdateLog();
-  connection = installFakeConnection();
-  const host = installFakeHostBridge();
-  host.handle('plugin:app|version', () => '43.7.0');
-  host.handle('updater_env_info', () => 'APPIMAGE=NOT SET');
-  host.handle('plugin:updater|check', () => null);
-  store = new UpdateStore();
-  store.init();
-  await vi.advanceTimersByTimeAsync(0);
+  testbed = await startUpdateTestbed();
+  connection = testbed.connection;
 });
 
 afterEach(async () => {
-  cancelUpdate();
-  await vi.advanceTimersByTimeAsync(0);
-  store.cleanup();
-  resetUpdateState();
-  lastBackendUpdateCheckedAt.set(null);
-  lastHostUpdateCheckedAt.set(null);
-  removeFakeHostBridge();
-  resetFakeConnection();
+  await testbed.stop();
   vi.restoreAllMocks();
   vi.useRealTimers();
 });

@@ -1,29 +1,18 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
+import type { FakeWebSocketService } from '../link/testing/fakeConnection';
 import { builtInUiTexts } from '../state/uiTexts';
-import { installFakeHostBridge, removeFakeHostBridge, type FakeHostBridge } from './testing/fakeHostBridge';
-import { captureUpdateLog } from './testing/logCapture';
+import type { FakeHostBridge } from './testing/fakeHostBridge';
+import { startUpdateTestbed, type UpdateTestbed } from './testing/updateTestbed';
 import { CLOSE_AFTER_RUN_MS, MIN_CHECKING_MS, UpdateDialog } from './updateDialog';
-import {
-  cancelUpdate,
-  hasBackendUpdate,
-  hasHostUpdate,
-  isUpdating,
-  lastBackendUpdateCheckedAt,
-  lastHostUpdateCheckedAt,
-  resetUpdateState,
-  updateError,
-  updatePhase,
-  UpdateStore
-} from './updateStore';
+import { hasBackendUpdate, hasHostUpdate, isUpdating, updateError, updatePhase } from './updateStore';
 import { downloadProgressText, phaseText, updateViewFor } from './updateView';
 
 const offer = { available: true, rid: 3, currentVersion: '43.7.0', version: '43.8.0' };
 
+let testbed: UpdateTestbed;
 let connection: FakeWebSocketService;
 let host: FakeHostBridge;
-let store: UpdateStore;
 let dialog: UpdateDialog;
 let closes: number;
 /** What the host check answers; a pending promise keeps the host check open. */
@@ -39,16 +28,9 @@ function open() {
 beforeEach(async () => {
   vi.useFakeTimers();
   vi.setSystemTime(Date.UTC(2025, 0, 10, 9, 0, 0));
-  captureUpdateLog();
-  connection = installFakeConnection();
-  host = installFakeHostBridge();
   hostAnswer = () => null;
-  host.handle('plugin:app|version', () => '43.7.0');
-  host.handle('updater_env_info', () => 'APPIMAGE=NOT SET');
-  host.handle('plugin:updater|check', () => hostAnswer());
-  store = new UpdateStore();
-  store.init();
-  await settle();
+  testbed = await startUpdateTestbed(() => hostAnswer());
+  ({ connection, host } = testbed);
   closes = 0;
   dialog = new UpdateDialog(() => {
     closes += 1;
@@ -58,14 +40,7 @@ beforeEach(async () => {
 
 afterEach(async () => {
   dialog.destroy();
-  cancelUpdate();
-  await settle();
-  store.cleanup();
-  resetUpdateState();
-  lastBackendUpdateCheckedAt.set(null);
-  lastHostUpdateCheckedAt.set(null);
-  removeFakeHostBridge();
-  resetFakeConnection();
+  await testbed.stop();
   vi.restoreAllMocks();
   vi.useRealTimers();
 });

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -18,20 +17,23 @@ namespace quorin::services {
 namespace {
 
 constexpr std::uint64_t kMaxManifestBytes = 1024 * 1024;
+constexpr const char* kNotConfigured = "the update service is not configured in this build (no endpoint or key)";
 
-// Runs `task` on the default main context, which owns the window and the bridge.
+// Runs `task` on the thread that iterates the default main context (the window's). An idle source, not
+// g_main_context_invoke: from a worker that one may run the task right there when the context is free.
 void onMainThread(std::function<void()> task) {
-    auto* owned = new std::function<void()>(std::move(task));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(
+        source,
         [](gpointer data) {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
         },
-        owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
 }
-
-nlohmann::json textOrNull(const std::string& text) { return text.empty() ? nlohmann::json() : nlohmann::json(text); }
 
 std::optional<std::string> imagePath() {
     const char* value = g_getenv("APPIMAGE");
@@ -44,10 +46,6 @@ std::optional<std::string> imagePath() {
 struct UpdaterService::State {
     UpdaterSettings settings;
     GObjectPtr<GTlsDatabase> trusted;
-    std::mutex mutex;  // guards the handle
-    std::int64_t nextRid = 1;
-    std::optional<std::int64_t> rid;
-    updater::Release pending;
     std::atomic<bool> installing = false;
 };
 
@@ -70,64 +68,39 @@ std::string UpdaterService::machineArchitecture() {
     return ::uname(&name) == 0 ? name.machine : "";
 }
 
-void UpdaterService::check(std::function<void(updater::Outcome<nlohmann::json>)> done) {
-    using Result = updater::Outcome<nlohmann::json>;
+bool UpdaterService::configured() const {
+    return !state_->settings.endpoint.empty() && !state_->settings.publicKey.empty();
+}
+
+const std::string& UpdaterService::currentVersion() const { return state_->settings.currentVersion; }
+
+void UpdaterService::check(std::function<void(updater::Outcome<std::optional<updater::Release>>)> done) {
+    using Result = updater::Outcome<std::optional<updater::Release>>;
+    if (!configured()) return onMainThread([done = std::move(done)] { done(Result::failure(kNotConfigured)); });
     std::thread([state = state_, done = std::move(done)]() mutable {
         updater::HttpsClient client(state->trusted.get());
         updater::Outcome<std::string> text = client.fetchText(state->settings.endpoint, kMaxManifestBytes);
-        Result result;
-        if (!text) {
-            result = Result::failure("cannot fetch the update manifest: " + text.error);
-        } else if (auto read = updater::readManifest(*text.value, state->settings.architecture,
-                                                     state->settings.currentVersion);
-                   !read) {
-            result = Result::failure(read.error);
-        } else if (!read.value->has_value()) {
-            std::lock_guard lock(state->mutex);
-            state->rid.reset();  // a withdrawn release is no longer installable
-            result = {nlohmann::json(nullptr), {}};
-        } else {
-            updater::Release& release = **read.value;
-            std::lock_guard lock(state->mutex);
-            state->rid = state->nextRid++;
-            result = {nlohmann::json{{"rid", *state->rid},
-                                     {"available", true},
-                                     {"currentVersion", state->settings.currentVersion},
-                                     {"version", release.version},
-                                     {"date", textOrNull(release.published)},
-                                     {"body", textOrNull(release.notes)},
-                                     {"rawJson", release.manifest}},
-                      {}};
-            state->pending = std::move(release);
-        }
+        Result result = text ? updater::readManifest(*text.value, state->settings.architecture,
+                                                     state->settings.currentVersion)
+                             : Result::failure("cannot fetch the update manifest: " + text.error);
         onMainThread([done = std::move(done), result = std::move(result)] { done(result); });
     }).detach();
 }
 
-bool UpdaterService::release(std::int64_t rid) {
-    std::lock_guard lock(state_->mutex);
-    if (state_->rid != rid) return false;
-    state_->rid.reset();
-    return true;
-}
-
-void UpdaterService::downloadAndInstall(std::int64_t rid, std::function<void(nlohmann::json)> onEvent,
+void UpdaterService::downloadAndInstall(const updater::Release& release, std::function<void(nlohmann::json)> onEvent,
                                         std::function<void(std::string)> done) {
+    auto fail = [&done](std::string error) {
+        onMainThread([done = std::move(done), error = std::move(error)] { done(error); });
+    };
+    if (!configured()) return fail(kNotConfigured);
     std::optional<std::string> image = imagePath();
-    if (!image) return done("APPIMAGE is not set: this terminal does not run from an application image it can replace");
+    if (!image) return fail("APPIMAGE is not set: this terminal does not run from an application image it can replace");
     updater::Outcome<updater::PublicKey> key = updater::parsePublicKey(state_->settings.publicKey);
-    if (!key) return done(key.error);
-    updater::Release release;
-    {
-        std::lock_guard lock(state_->mutex);
-        if (state_->rid != rid) return done("unknown update handle " + std::to_string(rid) + ": check again");
-        release = state_->pending;
-    }
-    if (state_->installing.exchange(true)) return done("an update is already being installed");
+    if (!key) return fail(key.error);
+    if (state_->installing.exchange(true)) return fail("an update is already being installed");
 
     auto events = std::make_shared<std::function<void(nlohmann::json)>>(std::move(onEvent));
-    std::thread([state = state_, release = std::move(release), key = *key.value, image = *image, events,
-                 done = std::move(done)]() mutable {
+    std::thread([state = state_, release, key = *key.value, image = *image, events, done = std::move(done)]() mutable {
         auto send = [events](nlohmann::json event) {
             onMainThread([events, event = std::move(event)] { (*events)(event); });
         };

@@ -6,7 +6,6 @@
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,24 +21,24 @@ struct UpdaterSettings {
     GTlsDatabase* trusted = nullptr;  // test builds only: the one authority to trust instead of the system's
 };
 
-// The update service behind "plugin:updater|...": network, hashing and file work run on worker threads,
+// The work behind the update service's commands: network, hashing and file work run on worker threads,
 // every answer and event is delivered on the main thread.
 class UpdaterService {
 public:
     explicit UpdaterService(UpdaterSettings settings);
     ~UpdaterService();
 
-    // Answers none (JSON null) when no strictly newer version is offered, else the update handle. Only the
-    // newest handle is kept: a new check replaces it.
-    void check(std::function<void(updater::Outcome<nlohmann::json>)> done);
+    // Whether the build set an endpoint and a key; without them every operation fails with a clear text.
+    bool configured() const;
+    const std::string& currentVersion() const;
 
-    // Installs the release of handle `rid` over the image named by APPIMAGE. Streams {event, data} records
-    // (Started, Progress, Finished) to `onEvent`; `done` gets an empty text once installed, else the failure.
-    void downloadAndInstall(std::int64_t rid, std::function<void(nlohmann::json)> onEvent,
+    // The release the manifest offers, or none when it is not strictly newer than this host.
+    void check(std::function<void(updater::Outcome<std::optional<updater::Release>>)> done);
+
+    // Installs `release` over the image named by APPIMAGE. Streams {event, data} records (Started,
+    // Progress, Finished) to `onEvent`; `done` gets an empty text once installed, else the failure.
+    void downloadAndInstall(const updater::Release& release, std::function<void(nlohmann::json)> onEvent,
                             std::function<void(std::string)> done);
-
-    // Forgets the handle `rid`; false when it is not the current one.
-    bool release(std::int64_t rid);
 
     // The machine's package key in the manifest ("aarch64", "x86_64").
     static std::string machineArchitecture();

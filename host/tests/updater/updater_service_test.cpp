@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace quorin::services {
 namespace {
@@ -51,22 +52,36 @@ protected:
         server.serve("/edge-frontend/latest.json", Response::ok(manifest.dump()));
     }
 
-    updater::Outcome<nlohmann::json> check() {
-        std::optional<updater::Outcome<nlohmann::json>> answer;
-        service.check([&](updater::Outcome<nlohmann::json> result) { answer = std::move(result); });
+    updater::Outcome<std::optional<updater::Release>> check() {
+        std::optional<updater::Outcome<std::optional<updater::Release>>> answer;
+        service.check([&](updater::Outcome<std::optional<updater::Release>> result) {
+            onThisThread();
+            answer = std::move(result);
+        });
         runUntil([&] { return answer.has_value(); });
         return *answer;
     }
 
-    std::string install(std::int64_t rid, std::vector<nlohmann::json>* events = nullptr) {
+    std::string install(const updater::Release& release, std::vector<nlohmann::json>* events = nullptr) {
         std::optional<std::string> result;
         service.downloadAndInstall(
-            rid, [&](nlohmann::json event) { if (events) events->push_back(std::move(event)); },
-            [&](std::string error) { result = std::move(error); });
+            release,
+            [&](nlohmann::json event) {
+                onThisThread();
+                if (events) events->push_back(std::move(event));
+            },
+            [&](std::string error) {
+                onThisThread();
+                result = std::move(error);
+            });
         runUntil([&] { return result.has_value(); });
         return *result;
     }
 
+    // Answers and events belong to the thread of the window's main context, never to a worker.
+    void onThisThread() { EXPECT_EQ(std::this_thread::get_id(), testThread); }
+
+    std::thread::id testThread = std::this_thread::get_id();
     TempDir dir;
     std::string image = dir / "app.AppImage";
     std::string package = std::string(300 * 1024, 'p');
@@ -83,18 +98,14 @@ protected:
 };
 
 TEST_F(UpdaterServiceTest, OffersANewerVersionAndInstallsItWithStreamedProgress) {
-    updater::Outcome<nlohmann::json> handle = check();
-    ASSERT_TRUE(handle) << handle.error;
-    const nlohmann::json& h = *handle.value;
-    EXPECT_EQ(h["available"], true);
-    EXPECT_EQ(h["currentVersion"], "43.7.0");
-    EXPECT_EQ(h["version"], "43.8.0");
-    EXPECT_EQ(h["date"], "2026-12-01T10:00:00Z");
-    EXPECT_EQ(h["body"], "Faster start");
-    EXPECT_EQ(h["rawJson"]["version"], "43.8.0");
+    auto offer = check();
+    ASSERT_TRUE(offer && offer.value->has_value()) << offer.error;
+    const updater::Release& release = **offer.value;
+    EXPECT_EQ(release.version, "43.8.0");
+    EXPECT_EQ(release.url, server.url("/pkg"));
 
     std::vector<nlohmann::json> events;
-    ASSERT_EQ(install(h["rid"].get<std::int64_t>(), &events), "");
+    ASSERT_EQ(install(release, &events), "");
     EXPECT_EQ(readFile(image), package);
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.front(), (nlohmann::json{{"event", "Started"}, {"data", {{"contentLength", package.size()}}}}));
@@ -105,35 +116,22 @@ TEST_F(UpdaterServiceTest, OffersANewerVersionAndInstallsItWithStreamedProgress)
         sum += events[i]["data"]["chunkLength"].get<std::uint64_t>();
     }
     EXPECT_EQ(sum, package.size());
-}
-
-TEST_F(UpdaterServiceTest, KeepsOnlyTheNewestHandle) {
-    auto first = check();
-    auto second = check();
-    ASSERT_TRUE(first && second);
-    std::int64_t stale = (*first.value)["rid"];
-    EXPECT_NE(stale, (*second.value)["rid"].get<std::int64_t>());
-    EXPECT_NE(install(stale).find("unknown update handle"), std::string::npos);
-    EXPECT_EQ(readFile(image), "old image\n");
 
     publish("43.7.0", key.sign(dir / "package", "version:43.7.0"));
-    auto none = check();
-    ASSERT_TRUE(none) << none.error;
-    EXPECT_TRUE(none.value->is_null()) << "same version: nothing to offer";
-    EXPECT_NE(install((*second.value)["rid"]).find("unknown update handle"), std::string::npos)
-        << "a withdrawn release is not installable";
+    auto same = check();
+    ASSERT_TRUE(same) << same.error;
+    EXPECT_FALSE(same.value->has_value()) << "the running version is not offered again";
 }
 
 TEST_F(UpdaterServiceTest, FailsWithAClearTextBeforeDownloading) {
-    auto handle = check();
-    ASSERT_TRUE(handle);
-    std::int64_t rid = (*handle.value)["rid"];
+    auto offer = check();
+    ASSERT_TRUE(offer && offer.value->has_value()) << offer.error;
     int requests = server.requestCount();
 
     g_unsetenv("APPIMAGE");
-    EXPECT_NE(install(rid).find("APPIMAGE is not set"), std::string::npos);
+    EXPECT_NE(install(**offer.value).find("APPIMAGE is not set"), std::string::npos);
     g_setenv("APPIMAGE", (dir / "missing.AppImage").c_str(), TRUE);
-    EXPECT_NE(install(rid).find("cannot find the application image"), std::string::npos);
+    EXPECT_NE(install(**offer.value).find("cannot find the application image"), std::string::npos);
     EXPECT_EQ(server.requestCount(), requests);
 
     server.serve("/edge-frontend/latest.json", Response::ok("{\"version\": 1}"));
@@ -142,6 +140,18 @@ TEST_F(UpdaterServiceTest, FailsWithAClearTextBeforeDownloading) {
     server.serve("/edge-frontend/latest.json", Response::failing(503));
     auto down = check();
     EXPECT_NE(down.error.find("cannot fetch the update manifest"), std::string::npos) << down.error;
+}
+
+TEST(UpdaterServiceSettings, AnUnconfiguredBuildSaysSo) {
+    UpdaterService unconfigured{{.endpoint = "", .publicKey = "", .currentVersion = "43.7.0", .architecture = "x86_64"}};
+    std::optional<updater::Outcome<std::optional<updater::Release>>> checked;
+    unconfigured.check([&](updater::Outcome<std::optional<updater::Release>> result) { checked = std::move(result); });
+    std::optional<std::string> installed;
+    unconfigured.downloadAndInstall(
+        updater::Release{}, [](nlohmann::json) {}, [&](std::string error) { installed = std::move(error); });
+    runUntil([&] { return checked && installed; });
+    EXPECT_NE(checked->error.find("not configured"), std::string::npos);
+    EXPECT_NE(installed->find("not configured"), std::string::npos);
 }
 
 }  // namespace
