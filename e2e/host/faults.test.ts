@@ -9,12 +9,14 @@ import { webProcesses } from './proc.ts';
 import {
   GroupProcess,
   TestBackend,
+  findMainWindow,
   hostBinary,
   repoRoot,
   requireHostBinary,
   run,
   startOpenbox,
   startXvfb,
+  stopAll,
   waitFor,
   type Exit
 } from './harness.ts';
@@ -22,7 +24,6 @@ import {
 describe('terminal-app under faults', { concurrency: false }, () => {
   let display: string;
   let backend: TestBackend;
-  const started: GroupProcess[] = [];
 
   before(async () => {
     await requireHostBinary();
@@ -33,22 +34,14 @@ describe('terminal-app under faults', { concurrency: false }, () => {
 
   after(async () => {
     await backend?.stop();
-    for (const host of started) await host.stop();
+    await stopAll();
   });
 
   async function startHost(env: NodeJS.ProcessEnv = {}): Promise<GroupProcess> {
-    const host = await GroupProcess.start('terminal-app', hostBinary, [], { ...process.env, ...env, DISPLAY: display });
-    started.push(host);
-    return host;
+    return GroupProcess.start('terminal-app', hostBinary, [], { ...process.env, ...env, DISPLAY: display });
   }
 
-  async function mainWindow(host: GroupProcess): Promise<string> {
-    return waitFor('the window "Quorin AI"', 20_000, async () => {
-      if (host.hasExited) throw new Error(`terminal-app exited early:\n${host.output}`);
-      const ids = await run('xdotool', ['search', '--name', '^Quorin AI$'], display).catch(() => '');
-      return ids.trim().split('\n')[0];
-    });
-  }
+  const mainWindow = (host: GroupProcess) => findMainWindow(host, display);
 
   /** Resolves with the exit once the host has ended, or null once the UI is connected again. */
   async function recoveredOrEnded(host: GroupProcess, connectionsBefore: number): Promise<Exit | null> {

@@ -134,6 +134,15 @@ export async function requireBinary(binary: string): Promise<void> {
 
 export const requireHostBinary = (): Promise<void> => requireBinary(hostBinary);
 
+/** The id of the window titled "Quorin AI" once `host` shows it; fails at once when the host ends first. */
+export function findMainWindow(host: GroupProcess, display: string): Promise<string> {
+  return waitFor('the window "Quorin AI"', 20_000, async () => {
+    if (host.hasExited) throw new Error(`terminal-app exited early:\n${host.output}`);
+    const ids = await run('xdotool', ['search', '--name', '^Quorin AI$'], display).catch(() => '');
+    return ids.trim().split('\n')[0];
+  });
+}
+
 /** Xvfb on a display number that it picks itself (-displayfd), so parallel runs never collide. */
 export async function startXvfb(): Promise<{ server: GroupProcess; display: string }> {
   const server = await GroupProcess.start(

@@ -9,6 +9,7 @@ import { setTimeout as delay } from 'node:timers/promises';
 import {
   GroupProcess,
   TestBackend,
+  findMainWindow,
   hostBinary,
   requireHostBinary,
   run,
@@ -34,11 +35,7 @@ describe('terminal-app host commands', { concurrency: false }, () => {
     ({ display } = await startXvfb());
     await startOpenbox(display);
     host = await GroupProcess.start('terminal-app', hostBinary, [], { ...process.env, DISPLAY: display, APPIMAGE: appImage });
-    window = await waitFor('the window "Quorin AI"', 20_000, async () => {
-      if (host.hasExited) throw new Error(`terminal-app exited early:\n${host.output}`);
-      const ids = await run('xdotool', ['search', '--name', '^Quorin AI$'], display).catch(() => '');
-      return ids.trim().split('\n')[0];
-    });
+    window = await findMainWindow(host, display);
     await waitFor('the UI to connect', 30_000, () => backend.connections > 0);
   });
 

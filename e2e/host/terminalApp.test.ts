@@ -6,6 +6,7 @@ import { environmentOf, webProcesses } from './proc.ts';
 import {
   GroupProcess,
   TestBackend,
+  findMainWindow,
   hostBinary,
   requireHostBinary,
   run,
@@ -38,13 +39,7 @@ describe('terminal-app', { concurrency: false }, () => {
     await stopAll();
   });
 
-  async function mainWindow(): Promise<string> {
-    return waitFor('the window "Quorin AI"', 20_000, async () => {
-      if (host.hasExited) throw new Error(`terminal-app exited early:\n${host.output}`);
-      const ids = await run('xdotool', ['search', '--name', '^Quorin AI$'], display).catch(() => '');
-      return ids.trim().split('\n')[0];
-    });
-  }
+  const mainWindow = () => findMainWindow(host, display);
 
   test('opens one full-screen window titled "Quorin AI"', async () => {
     const window = await mainWindow();

@@ -4,15 +4,9 @@
 
 namespace quorin::webview {
 
-namespace {
-
-// The sandbox program and the namespaces WebKit asks it for.
-constexpr const char* kSandboxProgram = "/usr/bin/bwrap";
-
-}  // namespace
-
-std::optional<std::string> sandboxFailure() {
-    const char* argv[] = {kSandboxProgram, "--die-with-parent", "--unshare-uts", "--unshare-pid", "--unshare-net",
+// The namespaces WebKit asks the sandbox for.
+std::optional<std::string> sandboxFailure(const char* program) {
+    const char* argv[] = {program, "--die-with-parent", "--unshare-uts", "--unshare-pid", "--unshare-net",
                           "--unshare-ipc", "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "true", nullptr};
     g_autofree char* errors = nullptr;
     g_autoptr(GError) error = nullptr;
@@ -20,11 +14,11 @@ std::optional<std::string> sandboxFailure() {
     if (!g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr,
                       static_cast<GSpawnFlags>(G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr,
                       nullptr, nullptr, &errors, &status, &error)) {
-        return std::string(kSandboxProgram) + ": " + error->message;
+        return std::string(program) + ": " + error->message;
     }
     if (g_spawn_check_wait_status(status, &error)) return std::nullopt;
     g_strstrip(errors);
-    return std::string(kSandboxProgram) + ": " + (errors[0] != '\0' ? errors : error->message);
+    return std::string(program) + ": " + (errors[0] != '\0' ? errors : error->message);
 }
 
 }  // namespace quorin::webview
