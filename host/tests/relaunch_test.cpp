@@ -6,6 +6,7 @@
 #include <glib/gstdio.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -74,6 +75,20 @@ TEST(RelaunchDeathTest, StartsTheImageAtAPathWithAQuoteAndEndsWithStatusZero) {
     g_remove(image.c_str());
     g_rmdir(imageDir.c_str());
     g_rmdir(dir);
+}
+
+TEST(RelaunchDeathTest, AShellThatCannotStartLeavesTheHostRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    g_setenv("APPIMAGE", "/opt/app.AppImage", TRUE);
+    // Status 3 shows that the command returned instead of ending the process.
+    EXPECT_EXIT(
+        {
+            g_setenv("PATH", "/nonexistent", TRUE);
+            relaunchWithOutputOnStderr();
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "\\[relaunch\\] spawning: /opt/app.AppImage\n\\[relaunch\\] failed to spawn: ");
+    g_unsetenv("APPIMAGE");
 }
 
 TEST(UpdaterEnvInfo, DescribesTheImageTheExecutableAndTheVersion) {
