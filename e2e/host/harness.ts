@@ -134,11 +134,15 @@ export async function requireBinary(binary: string): Promise<void> {
 
 export const requireHostBinary = (): Promise<void> => requireBinary(hostBinary);
 
-/** The id of the window titled "Quorin AI" once `host` shows it; fails at once when the host ends first. */
+/**
+ * The id of the window titled "Quorin AI" that `host` shows (not one of an earlier host that is still going
+ * away); fails at once when the host ends first.
+ */
 export function findMainWindow(host: GroupProcess, display: string): Promise<string> {
   return waitFor('the window "Quorin AI"', 20_000, async () => {
     if (host.hasExited) throw new Error(`terminal-app exited early:\n${host.output}`);
-    const ids = await run('xdotool', ['search', '--name', '^Quorin AI$'], display).catch(() => '');
+    const search = ['search', '--all', '--pid', String(host.pid), '--name', '^Quorin AI$'];
+    const ids = await run('xdotool', search, display).catch(() => '');
     return ids.trim().split('\n')[0];
   });
 }
