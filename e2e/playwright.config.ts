@@ -18,5 +18,10 @@ export default defineConfig({
     launchOptions: { executablePath: '/usr/bin/chromium' },
     screenshot: 'only-on-failure',
     trace: 'off'
-  }
+  },
+  projects: [
+    { name: 'desktop', testIgnore: /\.touch\.spec\.ts$/ },
+    // The station's panel PC: taps instead of clicks.
+    { name: 'touch', testMatch: /\.touch\.spec\.ts$/, use: { hasTouch: true, viewport: { width: 1280, height: 800 } } }
+  ]
 });
