@@ -21,7 +21,7 @@ export default defineConfig({
   },
   projects: [
     { name: 'desktop', testIgnore: /\.touch\.spec\.ts$/ },
-    // The station's panel PC: taps instead of clicks.
+    // The station's panel PC: touch only, taps instead of clicks.
     { name: 'touch', testMatch: /\.touch\.spec\.ts$/, use: { hasTouch: true, viewport: { width: 1280, height: 800 } } }
   ]
 });

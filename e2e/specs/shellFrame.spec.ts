@@ -46,6 +46,19 @@ test.describe('shell frame', () => {
     sim.station.setOnline(true);
     await expect(bar).toHaveCSS('background-color', DARK);
     await expect(bar.getByText('Verbunden mit Quorin AI Cloud')).toBeVisible();
+    await expect(bar.getByText(/seit/)).toHaveCount(0);
+  });
+
+  test('an info text sits in the middle of the bar also while unlocked', async ({ page, backend }) => {
+    const sim = await backend.start();
+    await page.goto('/');
+    await expect(page).toHaveURL(/\/home$/);
+    sim.station.setInfoText('Kamera 3 wird kalibriert');
+    const info = page.locator('footer').getByText('Kamera 3 wird kalibriert');
+    await expect(info).toBeVisible();
+    await expect(page.locator('footer').getByText('Nur Ansicht')).toHaveCount(0);
+    const [bar, box] = await Promise.all([page.locator('footer').boundingBox(), info.boundingBox()]);
+    expect(Math.abs(box!.x + box!.width / 2 - (bar!.x + bar!.width / 2))).toBeLessThan(10);
   });
 
   test('the header toggles the overlays and the sidebar flag', async ({ page, backend }) => {
@@ -60,5 +73,14 @@ test.describe('shell frame', () => {
     const menu = page.getByRole('button', { name: 'Toggle sidebar' });
     await expect(menu.getByAltText('Menu Icon')).toHaveCSS('width', '48px');
     await expect(menu).toBeEnabled();
+  });
+
+  test('an unknown path shows the router error page inside the root layout', async ({ page, backend }) => {
+    const sim = await backend.start();
+    await page.goto('/nirgendwo');
+    await expect(page.getByRole('heading', { level: 1 })).toHaveText('404');
+    await expect(page.getByText('Not Found')).toBeVisible();
+    sim.station.showErrorPage({ title: 'Fehler', message: 'x' });
+    await expect(page.locator('[aria-labelledby="error-landing-title"]')).toBeVisible();
   });
 });

@@ -1,7 +1,12 @@
 import { Simulator, type SimulatorSettings } from '../../sim/src/index.ts';
 import { BACKEND_PORT } from './ports.ts';
 
-/** The simulated station of one test, on the UI's fixed backend port; started only when a test asks. */
+/**
+ * The simulated station of one test, on the UI's fixed backend port; started only when a test asks.
+ * The test drives it through `sim`: `answer` scripts refusals, silences and delays per request type,
+ * `sendPart` publishes chosen parts, `station` sets states, popups and error pages, and `drop`,
+ * `restore` and `restart` take the backend away and bring it back (see sim/README.md).
+ */
 export class Backend {
   /** The simulator's log lines of this test, across restarts. */
   readonly log: string[] = [];

@@ -2,7 +2,7 @@ import type { PartFeed } from './feed.ts';
 import type { SimLog } from './log.ts';
 import type { Random } from './random.ts';
 import type { EventName, SimulatorSettings } from './settings.ts';
-import type { Station } from './station.ts';
+import { stationHooks, type Station } from './station.ts';
 import { noticeTexts, stateMessages } from './texts.ts';
 import { Timers } from './timers.ts';
 
@@ -15,6 +15,10 @@ export class Autoplay {
   private readonly cycleTimers = new Timers();
   private readonly eventTimers = new Timers();
   private running = false;
+  /** Each cycle loop has its number; a loop whose number is no longer current ends. */
+  private loop = 0;
+  /** When the current part began; its steps are placed at shares of the part time from here. */
+  private partStart = 0;
   private pendingSetupError = false;
   private pendingStationError = false;
   private confirmSetupError: ((confirmed: boolean) => void) | null = null;
@@ -36,10 +40,14 @@ export class Autoplay {
     if (this.running) return;
     this.running = true;
     this.station.hooks = {
-      setupErrorConfirmed: () => this.confirmSetupError?.(true),
-      cycleReset: () => this.resetCycle()
+      setupErrorConfirmed: () => (this.confirmSetupError ? this.confirmSetupError(true) : this.station.resetRecording()),
+      cycleReset: () => this.resetCycle(),
+      productChangeStarted: () => this.pauseForProductChange(),
+      productChangeFinished: () => {
+        if (this.running && !this.confirmSetupError) this.startLoop();
+      }
     };
-    void this.cycleLoop();
+    this.startLoop();
     if (this.settings.events.length > 0) void this.eventLoop();
   }
 
@@ -47,10 +55,13 @@ export class Autoplay {
   stop(): void {
     if (!this.running) return;
     this.running = false;
+    this.loop += 1;
     this.cycleTimers.cancelAll();
     this.eventTimers.cancelAll();
+    this.pendingSetupError = false;
+    this.pendingStationError = false;
     this.confirmSetupError?.(false);
-    this.station.hooks = { setupErrorConfirmed: () => this.station.resetRecording(), cycleReset: () => this.station.resetRecording() };
+    this.station.hooks = stationHooks(this.station);
     const { state } = this.station;
     if (!state.online) this.station.setOnline(true);
     if (state.screenLocked) this.station.setScreenLocked(false);
@@ -61,25 +72,51 @@ export class Autoplay {
     return 60000 / this.settings.rate;
   }
 
+  private startLoop(): void {
+    this.loop += 1;
+    this.cycleTimers.cancelAll();
+    void this.cycleLoop(this.loop);
+  }
+
   /** Abandons the current part and starts over from the mode's resting state. */
   private resetCycle(): void {
     this.log.info('cycle reset by the operator');
+    this.loop += 1;
     this.cycleTimers.cancelAll();
     this.confirmSetupError?.(false);
     this.station.resetRecording();
-    this.cycleTimers.after(500, () => void this.cycleLoop());
+    this.cycleTimers.after(500, () => this.startLoop());
   }
 
-  private sleep(share: number): Promise<boolean> {
-    return this.cycleTimers.sleep(Math.max(50, share * this.partMs));
+  /** A station does not record while it changes the product type: the part in progress is abandoned. */
+  private pauseForProductChange(): void {
+    if (this.confirmSetupError) return;
+    this.loop += 1;
+    this.cycleTimers.cancelAll();
+    this.station.resetRecording();
   }
 
-  private async cycleLoop(): Promise<void> {
-    while (this.running) {
-      if (!(await this.interruptions())) return;
+  /** Waits until `share` of the part time has passed since the part began. False when cancelled. */
+  private at(share: number): Promise<boolean> {
+    return this.cycleTimers.sleep(Math.max(0, this.partStart + share * this.partMs - Date.now()));
+  }
+
+  /**
+   * Parts follow each other at the set rate: each begins one part time after the one before, so
+   * the time spent sending does not add up; a loop that fell behind by a whole part starts afresh.
+   */
+  private async cycleLoop(id: number): Promise<void> {
+    let start = Date.now();
+    while (this.running && id === this.loop && this.station.state.changingProductType === null) {
+      const interrupted = this.pendingSetupError || this.pendingStationError;
+      if (!(await this.interruptions()) || id !== this.loop) return;
+      if (interrupted) start = Date.now();
+      this.partStart = start;
       const mode = this.settings.mode;
       const finished = mode === 'default' ? await this.defaultPart() : mode === 'endless' ? await this.endlessPart() : await this.conveyorPart();
-      if (!finished) return;
+      if (!finished || id !== this.loop) return;
+      start += this.partMs;
+      if (start < Date.now() - this.partMs) start = Date.now();
     }
   }
 
@@ -103,64 +140,66 @@ export class Autoplay {
       this.confirmSetupError = null;
       if (!confirmed) return false;
       this.station.resetRecording();
-      if (!(await this.sleep(0.1))) return false;
     }
     return true;
   }
 
-  /** Stations one after another, each recording its camera slot, framed by the serial number scan. */
+  /** Stations one after another, each recording its camera slots, framed by the serial number scan. */
   private async defaultPart(): Promise<boolean> {
     const station = this.station;
-    const stations = station.slots.length;
+    const stations = this.settings.stations;
     station.setRecordingState('default', { state: 'ready_enter_sn', message: stateMessages.readyEnterSn });
-    if (!(await this.sleep(0.15))) return false;
     if (this.rng.chance(0.08)) {
+      if (!(await this.at(0.08))) return false;
       station.setRecordingState('default', { state: 'serial_number_failed', message: stateMessages.serialFailed });
-      if (!(await this.sleep(0.15))) return false;
+      if (!(await this.at(0.16))) return false;
       station.setRecordingState('default', { state: 'ready_enter_sn', message: stateMessages.readyEnterSn });
-      if (!(await this.sleep(0.1))) return false;
     }
+    if (!(await this.at(0.22))) return false;
     const part = this.feed.newPart();
     const serial_number = part.serialNumber;
     station.setRecordingState('default', { state: 'serial_number_acquired', message: stateMessages.serialAcquired(serial_number), serial_number });
-    if (!(await this.sleep(0.05))) return false;
+    if (!(await this.at(0.27))) return false;
     this.feed.newCycle();
+    const span = 0.55 / stations;
     for (let n = 1; n <= stations; n++) {
+      const begin = 0.27 + (n - 1) * span;
       station.setRecordingState('default', { state: 'recording', station: n, serial_number, message: stateMessages.recording(n) });
-      if (!(await this.sleep(0.5 / stations))) return false;
-      this.feed.sendImages(part, [part.images[n - 1]]);
+      if (!(await this.at(begin + 0.7 * span))) return false;
+      this.feed.sendImages(part, part.images.filter((_image, k) => k % stations === n - 1));
       if (n < stations) {
         station.setRecordingState('default', { state: 'preparing', station: n, serial_number, message: stateMessages.preparing(n) });
-        if (!(await this.sleep(0.2 / stations))) return false;
+        if (!(await this.at(begin + span))) return false;
       }
     }
     station.setRecordingState('default', { state: 'finalizing', serial_number, message: stateMessages.finalizing });
-    if (!(await this.sleep(0.1))) return false;
+    if (!(await this.at(0.92))) return false;
     this.feed.complete(part);
     station.setRecordingState('default', { state: 'ready', message: stateMessages.ready });
-    return this.sleep(0.1);
+    return this.at(1);
   }
 
   /** Continuous inspection: every part recorded by all cameras at once. */
   private async endlessPart(): Promise<boolean> {
     this.station.setRecordingState('endless', { state: 'recording' });
     const part = this.feed.newPart();
-    if (!(await this.sleep(0.15))) return false;
+    if (!(await this.at(0.15))) return false;
     this.feed.sendPart(part);
     this.station.setRecordingState('endless', { state: 'idle' });
-    return this.sleep(0.85);
+    return this.at(1);
   }
 
   /** A part passing the cameras one after another on the belt. */
   private async conveyorPart(): Promise<boolean> {
     this.feed.newCycle();
     const part = this.feed.newPart();
-    for (const image of part.images) {
-      if (!(await this.sleep(0.6 / part.images.length))) return false;
-      this.feed.sendImages(part, [image]);
+    const images = part.images.length;
+    for (let k = 0; k < images; k++) {
+      if (!(await this.at((0.6 * (k + 1)) / images))) return false;
+      this.feed.sendImages(part, [part.images[k]]);
     }
     this.feed.complete(part);
-    return this.sleep(0.4);
+    return this.at(1);
   }
 
   private async eventLoop(): Promise<void> {

@@ -1,8 +1,10 @@
 import type { SimLog } from './log.ts';
 import type { Link, Station } from './station.ts';
-import { chosenPart, imageRecords, makePart, partCounts, type ChosenImage, type Part, type PartImage } from './parts.ts';
+import { defectLook, LookBook } from './looks.ts';
+import { chosenPart, imageRecords, makePart, partCounts, type ChosenImage, type LookChooser, type Part, type PartImage } from './parts.ts';
 import type { PictureCache, PictureSpec } from './picture.ts';
 import type { Random } from './random.ts';
+import { viewFor } from './views.ts';
 import type { SimulatorSettings } from './settings.ts';
 
 /** What a test may choose about a part; what it leaves out is made up as usual. */
@@ -17,6 +19,7 @@ export interface PartChoice {
 /** Makes parts and publishes them: cycle frame, image batches, and the pictures behind them. */
 export class PartFeed {
   private readonly published = new Map<string, PictureSpec>();
+  private readonly book: LookBook | null;
   private serial: number;
   private partsSent = 0;
 
@@ -29,6 +32,19 @@ export class PartFeed {
     private readonly log: SimLog
   ) {
     this.serial = rng.int(100000, 400000);
+    this.book = settings.looks > 0 ? new LookBook(settings, settings.looks) : null;
+  }
+
+  private look(): LookChooser {
+    const variant = this.station.variant;
+    if (!this.book) return defectLook(this.settings, this.rng, variant);
+    void this.encodeLooks(this.book, variant).catch(() => undefined);
+    return this.book.chooser(this.rng, variant);
+  }
+
+  /** Encodes every look of a product variant once, when the variant is first needed. */
+  private encodeLooks(book: LookBook, variant: number): Promise<unknown> {
+    return Promise.all(this.station.slots.flatMap((slot) => book.of(slot, viewFor(slot.perspective, slot.index), variant).map((spec) => this.pictures.pin(spec))));
   }
 
   newPart(overrides: PartChoice = {}): Part {
@@ -39,9 +55,9 @@ export class PartFeed {
       rng: this.rng,
       serialNumber,
       productType,
-      variant: this.station.variant,
       slots: this.station.slots,
-      defectRate: overrides.defectRate ?? this.settings.defectRate
+      defectRate: overrides.defectRate ?? this.settings.defectRate,
+      look: this.look()
     });
   }
 
@@ -75,8 +91,9 @@ export class PartFeed {
     return this.published.get(`${perspective}:${index}`);
   }
 
-  /** Encodes the defect-free pictures of the current variant ahead of the first part. */
-  prewarm(): void {
-    for (const image of this.newPart({ defectRate: 0, serialNumber: '' }).images) this.pictures.get(image.picture).catch(() => undefined);
+  /** Encodes ahead of the first part: every look of the current product variant, or else its defect-free pictures. */
+  prewarm(): Promise<unknown> {
+    if (this.book) return this.encodeLooks(this.book, this.station.variant);
+    return Promise.all(this.newPart({ defectRate: 0, serialNumber: '' }).images.map((image) => this.pictures.get(image.picture)));
   }
 }

@@ -48,9 +48,9 @@ const options: OptionSpec[] = [
   { flag: '--pie-chart', arg: 'KIND', help: 'statistics windows: parts (last 10/50/100 parts), time (5 min to 8 h), none (default parts)', apply: (s, v) => (s.pieChart = v === 'none' ? null : choice<PieChartKind>('--pie-chart', ['parts', 'time'], v)) },
   { flag: '--password', arg: 'TEXT', help: `unlock password; "" needs none (default "${DEFAULT_PASSWORD}", or $${PASSWORD_ENV})`, apply: (s, v) => (s.password = v) },
   { flag: '--locked', help: 'start locked', apply: (s) => (s.locked = true) },
-  { flag: '--rate', arg: 'N', help: 'parts per minute (default 4)', apply: (s, v) => (s.rate = number('--rate', v, 0.1, 600)) },
-  { flag: '--cameras', arg: 'N', help: 'cameras, i.e. perspectives (default 4)', apply: (s, v) => (s.cameras = number('--cameras', v, 1, 16, true)) },
-  { flag: '--stations', arg: 'N', help: 'stations of the default mode, one camera slot each (default 4)', apply: (s, v) => (s.stations = number('--stations', v, 1, 32, true)) },
+  { flag: '--rate', arg: 'N', help: 'parts per minute, kept in every mode: each part begins one part time after the one before (default 4, at most 600)', apply: (s, v) => (s.rate = number('--rate', v, 0.1, 600)) },
+  { flag: '--cameras', arg: 'N', help: 'cameras, i.e. perspectives, in every mode; in the default mode the stations share them (default 4)', apply: (s, v) => (s.cameras = number('--cameras', v, 1, 16, true)) },
+  { flag: '--stations', arg: 'N', help: 'stations of the default mode; with more stations than cameras a camera has a slot per station (default 4)', apply: (s, v) => (s.stations = number('--stations', v, 1, 32, true)) },
   {
     flag: '--image-size',
     arg: 'WxH',
@@ -62,6 +62,9 @@ const options: OptionSpec[] = [
     }
   },
   { flag: '--defect-rate', arg: 'P', help: 'share of defective parts, 0 to 1 (default 0.3)', apply: (s, v) => (s.defectRate = number('--defect-rate', v, 0, 1)) },
+  { flag: '--annotations', arg: 'N', help: 'outlines per defective image, drawn where they say (default 0: one or two defects of the part\'s own shapes)', apply: (s, v) => (s.annotations = number('--annotations', v, 0, 200, true)) },
+  { flag: '--outline-points', arg: 'N', help: 'points of each of those outlines (default 40)', apply: (s, v) => (s.outlinePoints = number('--outline-points', v, 3, 2000, true)) },
+  { flag: '--looks', arg: 'N', help: 'encode N looks per camera at start (one without defects) and reuse them, for line-rate load (default 0: encode on demand)', apply: (s, v) => (s.looks = number('--looks', v, 2, 16, true)) },
   { flag: '--inputs', help: 'offer metadata fields of every type (text, dropdown, switch, int, date, datetime, multiselect)', apply: (s) => (s.inputs = true) },
   { flag: '--hands-free', help: 'hands-free mode (use_hands_free_mode)', apply: (s) => (s.handsFree = true) },
   { flag: '--language', arg: 'LANG', help: 'de: the UI\'s own German texts; en: English ui_texts and locale (default de)', apply: (s, v) => (s.language = choice('--language', ['de', 'en'] as const, v)) },

@@ -68,31 +68,38 @@ export function positionGridFor(cameras: number, slots: readonly Slot[]): GridPo
   );
 }
 
-/**
- * A new part: a defective part has defects on one slot for sure and on each other slot with some
- * chance; a slot with defects carries one or two of them at distinct sites.
- */
+/** The look of a slot's picture; `defective` says whether the slot shows defects. */
+export type LookChooser = (slot: Slot, view: number, defective: boolean) => PictureSpec;
+
+/** One or two defects at distinct sites of the view, drawn the way each kind looks. */
+export function siteDefectLook(rng: Random, variant: number): LookChooser {
+  return (_slot, view, defective) => {
+    const defects: DefectSpec[] = [];
+    if (defective) {
+      const sites = views[view].sites.length;
+      const first = rng.int(0, sites - 1);
+      defects.push({ kind: rng.pick(defectKindNames), site: first });
+      if (rng.chance(0.35)) defects.push({ kind: rng.pick(defectKindNames), site: (first + rng.int(1, sites - 1)) % sites });
+    }
+    return { view, variant, defects };
+  };
+}
+
+/** A new part: a defective part has defects on one slot for sure and on each other slot with some chance. */
 export function makePart(options: {
   rng: Random;
   serialNumber: string;
   productType: string | null;
-  variant: number;
   slots: readonly Slot[];
   defectRate: number;
+  look: LookChooser;
 }): Part {
   const { rng, slots } = options;
   const defective = rng.chance(options.defectRate);
   const certain = rng.int(0, slots.length - 1);
   const images = slots.map((slot, k): PartImage => {
     const view = viewFor(slot.perspective, slot.index);
-    const defects: DefectSpec[] = [];
-    if (defective && (k === certain || rng.chance(0.3))) {
-      const sites = views[view].sites.length;
-      const first = rng.int(0, sites - 1);
-      defects.push({ kind: rng.pick(defectKindNames), site: first });
-      if (rng.chance(0.35)) defects.push({ kind: rng.pick(defectKindNames), site: (first + rng.int(1, sites - 1)) % sites });
-    }
-    return { ...slot, picture: { view, variant: options.variant, defects } };
+    return { ...slot, picture: options.look(slot, view, defective && (k === certain || rng.chance(0.3))) };
   });
   return { serialNumber: options.serialNumber, productType: options.productType, images };
 }
@@ -128,7 +135,7 @@ export function chosenPart(options: { serialNumber: string; productType: string 
         coordinates
       };
     });
-    const marks = annotations.filter((a) => a.label !== 'OK' && (a.coordinates?.length ?? 0) >= 3).map((a) => ({ points: a.coordinates! }));
+    const marks = annotations.filter((a) => a.label !== 'OK' && (a.coordinates?.length ?? 0) >= 3).map((a) => ({ label: a.label, points: a.coordinates! }));
     return {
       perspective: image.perspective,
       index,
@@ -146,6 +153,18 @@ function scaled(points: readonly Point[], size: ImageSize): Point[] {
 }
 
 function annotationsOf(image: PartImage, size: ImageSize, rng: Random): AnnotationRecord[] {
+  const marks = image.picture.marks ?? [];
+  if (marks.length > 0) {
+    return marks.map((mark) => ({
+      label: mark.label,
+      label_alias: (defectKinds as Record<string, string>)[mark.label] ?? null,
+      type: 'polygon',
+      probability: round3(rng.between(0.62, 0.99)),
+      coordinates: [...mark.points],
+      ...MODEL,
+      meta: { area: Math.round(polygonArea(mark.points)) }
+    }));
+  }
   if (image.picture.defects.length === 0) {
     return [{ label: 'OK', type: null, probability: round3(rng.between(0.9, 0.995)), coordinates: null, ...MODEL, meta: { area: 0 } }];
   }
@@ -188,7 +207,8 @@ export function imageRecords(part: Part, images: readonly PartImage[], size: Ima
 /** The "pie_chart_part" counts of a part: "OK" for a good part, else each defect label found. */
 export function partCounts(part: Part): Record<string, number> {
   const counts: Record<string, number> = {};
-  const labels = (image: PartImage): string[] => image.chosen?.annotations.map((a) => a.label).filter((label) => label !== 'OK') ?? image.picture.defects.map((d) => d.kind);
+  const labels = (image: PartImage): string[] =>
+    image.chosen?.annotations.map((a) => a.label).filter((label) => label !== 'OK') ?? [...image.picture.defects.map((d) => d.kind), ...(image.picture.marks ?? []).map((m) => m.label)];
   for (const image of part.images) for (const label of labels(image)) counts[label] = (counts[label] ?? 0) + 1;
   return Object.keys(counts).length === 0 ? { OK: 1 } : counts;
 }

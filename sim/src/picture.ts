@@ -12,6 +12,7 @@ export interface ImageSize {
 
 /** A defect drawn where an outline says, in image pixels (chosen parts and load runs). */
 export interface Mark {
+  label: string;
   points: readonly Point[];
 }
 
@@ -69,6 +70,8 @@ export async function encodePicture(spec: PictureSpec, size: ImageSize): Promise
  */
 export class PictureCache {
   private readonly entries = new Map<string, Promise<Buffer>>();
+  /** Encodes started so far. */
+  encoded = 0;
 
   constructor(
     private readonly size: ImageSize,
@@ -76,13 +79,30 @@ export class PictureCache {
     private readonly encode: (spec: PictureSpec, size: ImageSize) => Promise<Buffer> = encodePicture
   ) {}
 
+  private readonly pinned = new Map<string, Promise<Buffer>>();
+
+  /** Encodes a picture now and keeps it for good, outside the least-recently-used set. */
+  pin(spec: PictureSpec): Promise<Buffer> {
+    const key = pictureKey(spec);
+    let entry = this.pinned.get(key);
+    if (!entry) {
+      entry = this.encode(spec, this.size);
+      this.encoded += 1;
+      this.pinned.set(key, entry);
+    }
+    return entry;
+  }
+
   get(spec: PictureSpec): Promise<Buffer> {
     const key = pictureKey(spec);
+    const pinned = this.pinned.get(key);
+    if (pinned) return pinned;
     let entry = this.entries.get(key);
     if (entry) {
       this.entries.delete(key);
     } else {
       const made = this.encode(spec, this.size);
+      this.encoded += 1;
       made.catch(() => {
         if (this.entries.get(key) === made) this.entries.delete(key);
       });

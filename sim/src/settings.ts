@@ -42,6 +42,12 @@ export interface SimulatorSettings {
   stations: number;
   imageSize: ImageSize;
   defectRate: number;
+  /** Outlines per defective image; 0: one or two defects at the view's own sites. */
+  annotations: number;
+  /** Points of each of those outlines. */
+  outlinePoints: number;
+  /** Looks per camera slot encoded at start and reused for every part; 0: pictures encoded on demand. */
+  looks: number;
   inputs: boolean;
   handsFree: boolean;
   language: 'de' | 'en';
@@ -63,6 +69,10 @@ export interface SimulatorSettings {
   stationErrorMs: number;
   /** Loopback port of the control command stream; 0 picks a free one; null: none. */
   controlPort: number | null;
+  /** A client with more unsent data than this does not read and is dropped. */
+  clientBacklogBytes: number;
+  /** Bytes of received messages kept for `waitForMessage` and `messages`. */
+  receivedBytesLimit: number;
   /** Send "ready" to every client as soon as it connects. */
   sendReady: boolean;
   seed: number;
@@ -90,6 +100,9 @@ export function defaultSettings(): SimulatorSettings {
     stations: 4,
     imageSize: { width: 2448, height: 2048 },
     defectRate: 0.3,
+    annotations: 0,
+    outlinePoints: 40,
+    looks: 0,
     inputs: false,
     handsFree: false,
     language: 'de',
@@ -106,6 +119,8 @@ export function defaultSettings(): SimulatorSettings {
     noticeMs: 15000,
     stationErrorMs: 6000,
     controlPort: null,
+    clientBacklogBytes: 64 * 1024 * 1024,
+    receivedBytesLimit: 32 * 1024 * 1024,
     sendReady: true,
     seed: Date.now() >>> 0,
     answers: [],

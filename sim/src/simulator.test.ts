@@ -1,71 +1,13 @@
 import assert from 'node:assert/strict';
 import { once } from 'node:events';
 import { createConnection } from 'node:net';
-import { after, afterEach, beforeEach, describe, test } from 'node:test';
-import { WebSocket } from 'ws';
+import { after, beforeEach, describe, test } from 'node:test';
 import { encode } from '@msgpack/msgpack';
 import sharp from 'sharp';
 import type { ConfigRecord, ImageRecord } from '../../ui/link/protocol.ts';
-import { Simulator } from './simulator.ts';
 import type { SimulatorSettings } from './settings.ts';
-import { TestClient } from './testClient.ts';
-
-const lines: string[] = [];
-let sim: Simulator;
-let clients: TestClient[] = [];
-
-async function startSim(overrides: Partial<SimulatorSettings> = {}): Promise<Simulator> {
-  sim = await Simulator.start({
-    port: 0,
-    imagePort: 0,
-    imageSize: { width: 160, height: 128 },
-    seed: 7,
-    restartDowntimeMs: 200,
-    updateDowntimeMs: 200,
-    updateStepMs: 20,
-    productChangeMs: 50,
-    log: (line) => lines.push(line),
-    ...overrides
-  });
-  return sim;
-}
-
-async function connect(): Promise<TestClient> {
-  const client = await TestClient.connect(sim.port);
-  clients.push(client);
-  return client;
-}
-
-function refused(port: number): Promise<boolean> {
-  return new Promise((resolve) => {
-    const socket = new WebSocket(`ws://localhost:${port}`);
-    socket.once('open', () => {
-      socket.terminate();
-      resolve(false);
-    });
-    socket.once('error', () => resolve(true));
-  });
-}
-
-/** Connects again as soon as the simulator listens; fails the test when it never comes back. */
-async function reconnect(timeoutMs = 5000): Promise<TestClient> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      return await connect();
-    } catch (error) {
-      if (Date.now() > deadline) throw error;
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-  }
-}
-
-afterEach(async () => {
-  await Promise.all(clients.map((client) => client.close()));
-  clients = [];
-  await sim?.stop();
-  lines.length = 0;
-});
+import { connect, lines, reconnect, refused, sim, startSim } from './testing/session.ts';
+import type { TestClient } from './testing/testClient.ts';
 
 describe('protocol round trips', { timeout: 20000 }, () => {
   beforeEach(() => startSim());
@@ -284,6 +226,12 @@ describe('control commands', { timeout: 20000 }, () => {
     for (const [line, reply] of refusedLines) assert.match(await send(line), reply, line.slice(0, 40));
     assert.match(await send('help'), /^ok\b/);
   });
+
+  test('a control port that is taken fails the start plainly', async () => {
+    await startSim({ controlPort: 0 });
+    const { Simulator } = await import('./simulator.ts');
+    await assert.rejects(Simulator.start({ port: 0, imagePort: 0, controlPort: sim.controlPort, log: () => undefined }), /Port \d+ on localhost is already in use/);
+  });
 });
 
 describe('lock and unlock', { timeout: 20000 }, () => {
@@ -482,6 +430,29 @@ describe('parts and pictures', { timeout: 20000 }, () => {
     assert.deepEqual(((await client.next('pie_chart_part')).payload as { counts: unknown }).counts, { scratch: 1 });
     const marked = await darkness();
     assert.ok(marked > clean + 40, `the outlined area is drawn dark (darkness ${marked.toFixed(0)} against ${clean.toFixed(0)})`);
+  });
+
+  test('with looks, every picture is encoded at start and parts reuse them; outlines have the set size', async () => {
+    await startSim({ cameras: 3, mode: 'endless', looks: 3, annotations: 5, outlinePoints: 30 });
+    const client = await connect();
+    await sim.picturesReady;
+    assert.equal(sim.picturesEncoded, 9);
+    for (let i = 0; i < 10; i++) {
+      sim.sendPart({ defectRate: 1 });
+      const records = (await client.next('image_datas')).payload as ImageRecord[];
+      for (const record of records) {
+        const annotations = record.annotations ?? [];
+        assert.ok(annotations.length === 1 ? annotations[0].label === 'OK' : annotations.length === 5 && annotations.every((a) => a.coordinates?.length === 30));
+        assert.equal((await fetch(`http://localhost:${sim.imagePort}/frame/${record.perspective}/0`)).status, 200);
+      }
+    }
+    assert.equal(sim.picturesEncoded, 9, 'no picture was encoded after the start');
+    await client.request('product_type', 'Deckel D-50');
+    await client.next('product_type');
+    sim.sendPart();
+    assert.equal(sim.picturesEncoded, 18, 'a new product variant has its looks encoded once, at its first part');
+    sim.sendPart();
+    assert.equal(sim.picturesEncoded, 18);
   });
 
   test('content a station could not report is refused plainly', async () => {

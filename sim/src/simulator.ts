@@ -7,7 +7,7 @@ import { PartFeed, type PartChoice } from './feed.ts';
 import { decodeFrame, encodeFrame } from './frames.ts';
 import { imageRequestHandler } from './imageServer.ts';
 import { SimLog } from './log.ts';
-import { closeServers, listenLoopback } from './loopback.ts';
+import { closeServers, listenLoopback, PortInUseError } from './loopback.ts';
 import type { Part } from './parts.ts';
 import { PictureCache } from './picture.ts';
 import { Random } from './random.ts';
@@ -19,8 +19,13 @@ import { Timers } from './timers.ts';
 export interface ReceivedMessage {
   client: number;
   type: string;
+  /** The payload; none for a large refused request, which is kept only as its reason and size. */
   payload: unknown;
   at: number;
+  /** The size of the frame. */
+  bytes: number;
+  /** Why the station refused the request. */
+  refused?: string;
 }
 
 interface Waiter {
@@ -31,10 +36,14 @@ interface Waiter {
 }
 
 const MAX_FRAME_BYTES = 1024 * 1024;
-/** `received` keeps this many messages, so that a long run does not grow without bound. */
+/** `received` keeps at most this many messages (and `receivedBytesLimit` bytes of them), so that a long run or a flood stays bounded. */
 const MAX_RECEIVED = 10000;
+/** A refused request larger than this is kept only as a summary (its reason and size), which counts as this much. */
+const SUMMARY_BYTES = 1024;
 /** Pause between a power request's arrival and the station going down, so the request completes. */
 const GOING_DOWN_DELAY_MS = 100;
+
+const keptSize = (message: ReceivedMessage): number => (message.refused === undefined ? message.bytes : Math.min(message.bytes, SUMMARY_BYTES));
 
 function bytesOf(data: RawData): Uint8Array {
   if (Array.isArray(data)) return Buffer.concat(data);
@@ -52,11 +61,15 @@ export class Simulator {
   readonly feed: PartFeed;
   /** Every message the clients sent since the start or the last `clearReceived`, oldest first. */
   readonly received: ReceivedMessage[] = [];
+  private keptBytes = 0;
+  /** Settles when the pictures made ahead of the first part (all looks, with `looks`) are encoded. */
+  picturesReady: Promise<void> = Promise.resolve();
   /** Called when a client asked the station to shut down (the station stays down). */
   onPowerOff: () => void = () => undefined;
 
   private readonly log: SimLog;
   private readonly autoplay: Autoplay;
+  private readonly pictures: PictureCache;
   private readonly imageHandler: ReturnType<typeof imageRequestHandler>;
   private readonly wss = new WebSocketServer({ noServer: true, maxPayload: MAX_FRAME_BYTES });
   private readonly clients = new Map<number, WebSocket>();
@@ -91,6 +104,7 @@ export class Simulator {
     };
     this.station = new Station(settings, link, this.log);
     const pictures = new PictureCache(settings.imageSize);
+    this.pictures = pictures;
     this.feed = new PartFeed(settings, this.station, link, pictures, rng, this.log);
     this.autoplay = new Autoplay(settings, this.station, this.feed, rng, this.log);
     this.imageHandler = imageRequestHandler((p, i) => this.feed.pictureFor(p, i), pictures, this.log);
@@ -100,13 +114,24 @@ export class Simulator {
   static async start(overrides: Partial<SimulatorSettings> = {}): Promise<Simulator> {
     const simulator = new Simulator({ ...defaultSettings(), ...overrides });
     for (const rule of simulator.settings.answers) simulator.answers.set(rule.type, rule.answer, rule.times);
+    simulator.log.info(`seed ${simulator.settings.seed} (replay the parts with --seed ${simulator.settings.seed})`);
     await simulator.comeUp(false);
     if (simulator.settings.controlPort !== null) {
-      simulator.control = await listenControl(simulator, simulator.settings.controlPort);
+      try {
+        simulator.control = await listenControl(simulator, simulator.settings.controlPort);
+      } catch (error) {
+        await simulator.stop();
+        if ((error as NodeJS.ErrnoException).code === 'EADDRINUSE') throw new PortInUseError(simulator.settings.controlPort);
+        throw error;
+      }
       simulator.log.info(`control commands on 127.0.0.1:${simulator.control.port}`);
     }
     if (simulator.settings.autoplay) simulator.play();
-    simulator.feed.prewarm();
+    const started = Date.now();
+    simulator.picturesReady = simulator.feed.prewarm().then(
+      () => simulator.log.info(`pictures ready: ${simulator.pictures.encoded} encoded in ${Date.now() - started} ms`),
+      (error: unknown) => simulator.log.info(`pictures could not be made: ${error instanceof Error ? error.message : String(error)}`)
+    );
     return simulator;
   }
 
@@ -139,18 +164,26 @@ export class Simulator {
   push(type: string, payload: unknown = null): void {
     const bytes = encodeFrame(type, payload);
     let sent = 0;
-    for (const socket of this.clients.values()) {
-      if (socket.readyState === WebSocket.OPEN) {
-        socket.send(bytes);
-        sent += 1;
-      }
-    }
+    for (const [client, socket] of this.clients) if (this.deliver(client, socket, bytes)) sent += 1;
     if (sent > 0) this.log.sent('all', type, payload);
   }
 
   /** Sends raw bytes to every client, for tests of bad frames. */
   pushRaw(bytes: Uint8Array | string): void {
-    for (const socket of this.clients.values()) if (socket.readyState === WebSocket.OPEN) socket.send(bytes);
+    for (const [client, socket] of this.clients) this.deliver(client, socket, bytes);
+  }
+
+  /** Sends to one client, and drops a client that does not read: its unsent data would grow without end. */
+  private deliver(client: number, socket: WebSocket, bytes: Uint8Array | string): boolean {
+    if (socket.readyState !== WebSocket.OPEN) return false;
+    socket.send(bytes);
+    if (socket.bufferedAmount > this.settings.clientBacklogBytes) {
+      this.log.info(`client #${client} dropped: ${socket.bufferedAmount} bytes unsent, it does not read`);
+      this.clients.delete(client);
+      socket.terminate();
+      return false;
+    }
+    return true;
   }
 
   /**
@@ -211,6 +244,17 @@ export class Simulator {
 
   clearReceived(): void {
     this.received.length = 0;
+    this.keptBytes = 0;
+  }
+
+  /** How many pictures the image server has encoded so far. */
+  get picturesEncoded(): number {
+    return this.pictures.encoded;
+  }
+
+  /** The bytes that `received` holds (frames in full, large refused requests as summaries). */
+  get receivedBytes(): number {
+    return this.keptBytes;
   }
 
   /** Starts autoplay (the part cycle and the chosen events). */
@@ -267,7 +311,10 @@ export class Simulator {
   private comeUp(restarted: boolean): Promise<void> {
     return this.serial(async () => {
       if (this.up) return;
-      if (restarted) this.station.state.serverStartedAt = nextStartStamp(this.station.state.serverStartedAt);
+      if (restarted) {
+        this.station.restarted();
+        this.station.state.serverStartedAt = nextStartStamp(this.station.state.serverStartedAt);
+      }
       const ws = await listenLoopback(
         this.actualPort,
         (_request, response) => {
@@ -348,9 +395,7 @@ export class Simulator {
 
   private sendTo(client: number, type: string, payload: unknown): void {
     const socket = this.clients.get(client);
-    if (!socket || socket.readyState !== WebSocket.OPEN) return;
-    socket.send(encodeFrame(type, payload));
-    this.log.sent(`#${client}`, type, payload);
+    if (socket && this.deliver(client, socket, encodeFrame(type, payload))) this.log.sent(`#${client}`, type, payload);
   }
 
   private receive(client: number, data: RawData, isBinary: boolean): void {
@@ -358,36 +403,52 @@ export class Simulator {
       this.log.info(`#${client} dropped a text frame: frames are binary MessagePack`);
       return;
     }
-    const frame = decodeFrame(bytesOf(data));
+    const bytes = bytesOf(data);
+    const frame = decodeFrame(bytes);
     if (!frame.ok) {
       this.log.info(`#${client} dropped a frame: ${frame.reason}`);
       return;
     }
     const { type, payload } = frame;
     this.log.received(client, type, payload);
+    const refused = this.answerRequest(client, type, payload);
     if (type !== 'ping') {
-      const message: ReceivedMessage = { client, type, payload, at: Date.now() };
-      this.received.push(message);
-      if (this.received.length > MAX_RECEIVED) this.received.splice(0, this.received.length - MAX_RECEIVED);
-      for (const waiter of [...this.waiters]) if (waiter.matches(message)) waiter.resolve(message);
+      const at = Date.now();
+      const summarised = refused !== null && bytes.length > SUMMARY_BYTES;
+      this.keep({ client, type, payload: summarised ? null : payload, at, bytes: bytes.length, ...(refused === null ? {} : { refused }) });
     }
-    const answer = this.answers.take(type);
-    if (answer === 'normal') return this.handle(client, type, payload);
-    if (answer === 'silent') return this.log.info(`#${client} ${type}: scripted silence`);
-    if ('delayMs' in answer) {
-      this.log.info(`#${client} ${type}: answered in ${answer.delayMs} ms (scripted)`);
-      return this.delayed.after(answer.delayMs, () => this.handle(client, type, payload));
-    }
-    if ('error' in answer) return this.sendTo(client, 'error', { event: type, error: answer.error });
-    this.sendTo(client, type, answer.reply);
   }
 
-  private handle(client: number, type: string, payload: unknown): void {
+  /** Answers as scripted or as the station does; the reason when the station refused the request. */
+  private answerRequest(client: number, type: string, payload: unknown): string | null {
+    const answer = this.answers.take(type);
+    if (answer === 'normal') return this.handle(client, type, payload);
+    if (answer === 'silent') this.log.info(`#${client} ${type}: scripted silence`);
+    else if ('delayMs' in answer) {
+      this.log.info(`#${client} ${type}: answered in ${answer.delayMs} ms (scripted)`);
+      this.delayed.after(answer.delayMs, () => void this.handle(client, type, payload));
+    } else if ('error' in answer) this.sendTo(client, 'error', { event: type, error: answer.error });
+    else this.sendTo(client, type, answer.reply);
+    return null;
+  }
+
+  private handle(client: number, type: string, payload: unknown): string | null {
     try {
-      this.station.handle(client, type, payload);
+      return this.station.handle(client, type, payload);
     } catch (error) {
       this.log.info(`#${client} ${type} crashed the handler: ${error instanceof Error ? error.stack : String(error)}`);
       this.sendTo(client, 'error', { event: type, error: 'Internal error' });
+      return 'Internal error';
     }
+  }
+
+  private keep(message: ReceivedMessage): void {
+    this.received.push(message);
+    this.keptBytes += keptSize(message);
+    while (this.received.length > MAX_RECEIVED || (this.keptBytes > this.settings.receivedBytesLimit && this.received.length > 1)) {
+      const oldest = this.received.shift()!;
+      this.keptBytes -= keptSize(oldest);
+    }
+    for (const waiter of [...this.waiters]) if (waiter.matches(message)) waiter.resolve(message);
   }
 }

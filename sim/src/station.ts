@@ -32,10 +32,31 @@ export interface Link {
   imagePort(): number;
 }
 
-/** Autoplay's say in requests that change the running cycle. */
+/** Autoplay's say in requests and changes that touch the running cycle. */
 export interface CycleHooks {
   setupErrorConfirmed(): void;
   cycleReset(): void;
+  productChangeStarted(): void;
+  productChangeFinished(): void;
+}
+
+/** The hooks of a station that nothing drives: a confirmation or reset returns it to rest. */
+export function stationHooks(station: Station): CycleHooks {
+  return {
+    setupErrorConfirmed: () => station.resetRecording(),
+    cycleReset: () => station.resetRecording(),
+    productChangeStarted: () => undefined,
+    productChangeFinished: () => undefined
+  };
+}
+
+/** The recording states of a station that has just started. */
+function restingRecording(): StationState['recording'] {
+  return {
+    default: { state: 'ready', station: null, serial_number: null, error: null, message: stateMessages.ready },
+    endless: { state: 'idle', message: null },
+    conveyor: { state: 'idle', message: '' }
+  };
 }
 
 export interface StationState {
@@ -65,6 +86,13 @@ export interface StationState {
 const operationalModi = { default: 'Default', endless: 'Endless', conveyor: 'Conveyor' } as const;
 const knownRequests: ReadonlySet<string> = new Set(clientMessageTypes);
 
+
+const MAX_ECHOED_CHARS = 80;
+
+/** A client's text as a refusal repeats it: a long one is cut, so that an answer never grows with what a client sends. */
+function clipped(text: string): string {
+  return text.length > MAX_ECHOED_CHARS ? `${text.slice(0, MAX_ECHOED_CHARS)}…` : text;
+}
 
 class RequestError extends Error {}
 
@@ -105,8 +133,8 @@ export class Station {
     private readonly link: Link,
     private readonly log: SimLog
   ) {
-    this.cameras = settings.mode === 'default' ? Math.min(settings.cameras, settings.stations) : settings.cameras;
-    this.slots = slotsFor(this.cameras, settings.mode === 'default' ? settings.stations : settings.cameras);
+    this.cameras = settings.cameras;
+    this.slots = slotsFor(this.cameras, settings.mode === 'default' ? Math.max(settings.stations, settings.cameras) : settings.cameras);
     this.passwordDigest = digest(settings.password);
     const productTypes = ['Gehäuse G-100', 'Gehäuse G-200', 'Deckel D-50'];
     this.state = {
@@ -127,15 +155,11 @@ export class Station {
       popup: null,
       infoText: null,
       errorPage: null,
-      recording: {
-        default: { state: 'ready', station: null, serial_number: null, error: null, message: stateMessages.ready },
-        endless: { state: 'idle', message: null },
-        conveyor: { state: 'idle', message: '' }
-      },
+      recording: restingRecording(),
       inputFields: settings.inputs ? sampleInputFields() : {},
       openInteractions: 0
     };
-    this.hooks = { setupErrorConfirmed: () => this.resetRecording(), cycleReset: () => this.resetRecording() };
+    this.hooks = stationHooks(this);
   }
 
   get passwordRequired(): boolean {
@@ -265,11 +289,13 @@ export class Station {
   changeProductType(name: string): void {
     this.state.changingProductType = name;
     this.link.broadcast('product_type', { message: stateMessages.productChange(name) });
+    this.hooks.productChangeStarted();
     this.timers.after(this.settings.productChangeMs, () => {
       this.state.changingProductType = null;
       this.state.currentProductType = name;
       this.link.broadcast('product_type', name);
       this.link.broadcast('grid_layout', this.gridLayout());
+      this.hooks.productChangeFinished();
     });
   }
 
@@ -281,19 +307,31 @@ export class Station {
     this.state.lockHolder = null;
   }
 
+  /** A restarted station starts afresh: what it showed and what it was doing is gone; settings stay. */
+  restarted(): void {
+    this.interrupt();
+    this.state.recording = restingRecording();
+    this.state.popup = null;
+    this.state.errorPage = null;
+    this.state.infoText = null;
+    this.state.openInteractions = 0;
+  }
+
   clientLeft(client: number): void {
     if (this.state.lockHolder === client) this.state.lockHolder = null;
   }
 
-  /** Answers one request; a request that fails gets an "error" naming its type. */
-  handle(client: number, type: string, payload: unknown): void {
+  /** Answers one request; a request that fails gets an "error" naming its type, and its reason is returned. */
+  handle(client: number, type: string, payload: unknown): string | null {
     try {
-      if (!knownRequests.has(type)) throw new RequestError(`Unknown message type: ${type}`);
+      if (!knownRequests.has(type)) throw new RequestError(`Unknown message type: ${clipped(type)}`);
       this.dispatch(client, type as ClientMessageType, payload);
+      return null;
     } catch (error) {
       if (!(error instanceof RequestError)) throw error;
       this.log.info(`#${client} ${type} failed: ${error.message}`);
       this.link.reply(client, 'error', { event: type, error: error.message });
+      return error.message;
     }
   }
 
@@ -307,7 +345,7 @@ export class Station {
       case 'unlock':
         return this.requestUnlock(client, payload);
     }
-    if (payload !== null) throw new RequestError(`Invalid payload for ${type}: expected none`);
+    if (payload !== null) throw new RequestError(`Invalid payload for ${clipped(type)}: expected none`);
     switch (type) {
       case 'ping':
         return reply('pong', null);
@@ -362,7 +400,7 @@ export class Station {
   private requestProductType(client: number, payload: unknown): void {
     if (typeof payload !== 'string' || payload === '') throw new RequestError('Invalid payload for product_type: expected a text');
     this.refuseWhileLocked();
-    if (!this.state.productTypes.includes(payload)) throw new RequestError(`Unbekannter Produkttyp: ${payload}`);
+    if (!this.state.productTypes.includes(payload)) throw new RequestError(`Unbekannter Produkttyp: ${clipped(payload)}`);
     if (this.state.changingProductType !== null) throw new RequestError('Ein Produkttypwechsel läuft bereits');
     if (payload === this.state.currentProductType) {
       this.link.reply(client, 'product_type', payload);
@@ -378,7 +416,7 @@ export class Station {
     for (const [key, value] of Object.entries(payload)) {
       // Own fields only: a key such as "constructor" must not find what every object inherits.
       const field = Object.hasOwn(fields, key) ? fields[key] : undefined;
-      if (!field) throw new RequestError(`Unbekanntes Feld: ${key}`);
+      if (!field) throw new RequestError(`Unbekanntes Feld: ${clipped(key)}`);
       const problem = checkFieldValue(field, value);
       if (problem) throw new RequestError(problem);
     }
@@ -403,11 +441,12 @@ export class Station {
     this.link.broadcast('unlock', null);
   }
 
+  /** "update" is answered with a status, also when refused: the update flow waits for nothing else. */
   private requestUpdate(client: number): void {
-    this.refuseWhileLocked();
-    if (this.state.updating) throw new RequestError('Ein Update läuft bereits');
-    if (!this.state.hasUpdates) {
-      this.link.reply(client, 'update', { status: 'error', error: 'Kein Update verfügbar' });
+    const refusal = this.effectivelyLocked ? 'Station ist gesperrt' : this.state.updating ? 'Ein Update läuft bereits' : !this.state.hasUpdates ? 'Kein Update verfügbar' : null;
+    if (refusal !== null) {
+      this.log.info(`#${client} update refused: ${refusal}`);
+      this.link.reply(client, 'update', { status: 'error', error: refusal });
       return;
     }
     this.state.updating = true;

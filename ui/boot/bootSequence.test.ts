@@ -188,7 +188,7 @@ describe('config requests after "ready"', () => {
 });
 
 describe('backend restart', () => {
-  it('resets the stores and fills them again from the next ready', async () => {
+  it('resets the stores and asks for the configuration again without waiting for a ready', async () => {
     const boot = newBoot();
     await boot.mount();
     fake!.receive('config', { server_started_at: 'a', product_types: ['A'] });
@@ -197,9 +197,10 @@ describe('backend restart', () => {
     fake!.receive('config', { server_started_at: 'b', product_types: ['B'] });
     await vi.advanceTimersByTimeAsync(0);
     expect([get(backendRestartCount), get(isConfigLoaded), get(productTypes)]).toEqual([1, false, []]);
+    expect(configRequests()).toBe(1 + 1 + 1);
 
-    fake!.receive('ready');
     await vi.advanceTimersByTimeAsync(1000);
+    expect(configRequests()).toBe(1 + 1 + 2);
     fake!.receive('config', { server_started_at: 'b', product_types: ['B'] });
     await vi.advanceTimersByTimeAsync(5000);
     expect([get(backendRestartCount), get(isConfigLoaded), get(productTypes)]).toEqual([1, true, ['B']]);

@@ -21,10 +21,11 @@ export interface BootOptions {
 
 /**
  * The start-up of the UI as the root layout runs it: the connection, the store services, and the
- * configuration requests on every connection change and every "ready" from the backend.
+ * configuration requests on every connection change, every "ready" from the backend and every reset
+ * after a backend restart.
  */
 export class BootSequence {
-  /** Raised on every connection change and every "ready"; an older retry loop sees it and stops. */
+  /** Raised on every connection change, "ready" and reset; an older retry loop sees it and stops. */
   connectionGeneration = 0;
   private readonly removers: Array<() => void> = [];
   /** Pending pauses of the retry loops, ended by destroy. */
@@ -70,9 +71,10 @@ export class BootSequence {
       }),
       connection.on('ready', () => {
         console.log('[ws] backend ready');
-        this.connectionGeneration += 1;
-        void this.requestConfigUntilLoaded(this.connectionGeneration);
-      })
+        this.restartConfigRequests();
+      }),
+      // The reset emptied the configuration, and the backend's "ready" may have come before the reconnect.
+      storeFactory.onReset(() => this.restartConfigRequests())
     );
   }
 
@@ -89,6 +91,11 @@ export class BootSequence {
     } catch (error) {
       console.error('Error during cleanup:', error);
     }
+  }
+
+  private restartConfigRequests(): void {
+    this.connectionGeneration += 1;
+    void this.requestConfigUntilLoaded(this.connectionGeneration);
   }
 
   private isCurrent(generation: number): boolean {

@@ -23,6 +23,7 @@ export class StoreFactory {
   /** The start stamp of the last configuration that carried one; null before the first. */
   lastServerStartedAt: Stamp | null = null;
   private removeConfigHandler: (() => void) | null = null;
+  private readonly resetListeners = new Set<() => void>();
 
   constructor(private readonly services: readonly StoreServiceClass[]) {}
 
@@ -57,6 +58,12 @@ export class StoreFactory {
     }
   }
 
+  /** Calls `listener` after every reset that a backend restart caused; returns its remover. */
+  onReset(listener: () => void): () => void {
+    this.resetListeners.add(listener);
+    return () => this.resetListeners.delete(listener);
+  }
+
   private deferredReset(): void {
     if (!this.isInitialized) return;
     try {
@@ -64,6 +71,7 @@ export class StoreFactory {
     } catch (error) {
       console.error('[startup] resetAllStores() failed:', error);
     }
+    for (const listener of this.resetListeners) listener();
   }
 
   private checkServerStart(payload: unknown): void {

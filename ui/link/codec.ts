@@ -1,4 +1,6 @@
 import { decode, encode } from '@msgpack/msgpack';
+import { keepMapOrder } from './mapOrder';
+import { orderedMessageTypes } from './protocol';
 
 /** Encoded frame bytes: a view on a plain (non-shared) buffer, as the socket's `send` expects. */
 export type FrameBytes = Uint8Array<ArrayBuffer>;
@@ -38,6 +40,16 @@ function decodeValue(data: unknown): unknown {
   }
 }
 
+/** A frame whose map order cannot be read is still a frame; only its maps keep the plain key order. */
+function keepOrder(data: ArrayBuffer | ArrayBufferView, value: unknown): void {
+  const bytes = data instanceof ArrayBuffer ? new Uint8Array(data) : new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  try {
+    keepMapOrder(bytes, value);
+  } catch (cause) {
+    console.error('MessagePack map order unreadable:', cause);
+  }
+}
+
 function describe(value: unknown): string {
   if (Array.isArray(value)) return `a list starting with ${value.length === 0 ? 'nothing' : typeof value[0]}`;
   if (value === null) return 'nil';
@@ -53,5 +65,6 @@ export function decodeFrame(data: unknown): Frame {
   if (!Array.isArray(value) || typeof value[0] !== 'string') {
     throw new Error(`Invalid frame: expected [type, payload], got ${describe(value)}`);
   }
+  if (orderedMessageTypes.has(value[0])) keepOrder(data as ArrayBuffer | ArrayBufferView, value);
   return { type: value[0], payload: value.length > 1 ? value[1] : null };
 }

@@ -17,6 +17,9 @@ export const simulatedBackendMarker = 'MOCK';
 /** Types whose frames are never written to the log (image batches and the keep-alive exchange). */
 export const quietMessageTypes: ReadonlySet<string> = new Set(['image_datas', 'ping', 'pong']);
 
+/** Types whose maps keep the backend's key order (field lists and choice lists are shown in it). */
+export const orderedMessageTypes: ReadonlySet<string> = new Set(['config']);
+
 /** Messages the UI sends. */
 export const clientMessageTypes = [
   'ping',

@@ -33,6 +33,12 @@ function waitingOf(connection: WebSocketService, type: string): Waiting[] {
   return list;
 }
 
+/** A request on its way: `sent` settles when the frame is handed over (rejects when it cannot be), `outcome` as in `request`. */
+export interface PendingRequest<T = unknown> {
+  sent: Promise<void>;
+  outcome: Promise<RequestOutcome<T>>;
+}
+
 /**
  * Sends a request and settles on whichever comes first: the answer (a message of the same type),
  * an "error" naming the type, the time-out, or a failed send. Answer, error and time-out handlers
@@ -43,7 +49,24 @@ export function request<T = unknown>(
   payload: unknown = null,
   timeoutMs: number | null = null
 ): Promise<RequestOutcome<T>> {
-  return new Promise((resolve) => {
+  return startRequest<T>(type, payload, timeoutMs).outcome;
+}
+
+/** `request`, for a caller that goes on once the frame is sent and follows the outcome later. */
+export function startRequest<T = unknown>(
+  type: string,
+  payload: unknown = null,
+  timeoutMs: number | null = null
+): PendingRequest<T> {
+  let markSent!: () => void;
+  let markNotSent!: (error: unknown) => void;
+  const sent = new Promise<void>((resolve, reject) => {
+    markSent = resolve;
+    markNotSent = reject;
+  });
+  // A caller that only follows the outcome never looks at `sent`; its rejection is not unhandled.
+  sent.catch(() => {});
+  const outcome = new Promise<RequestOutcome<T>>((resolve) => {
     let settled = false;
     const removers: Array<() => void> = [];
     const settle = (outcome: RequestOutcome<T>): void => {
@@ -57,6 +80,7 @@ export function request<T = unknown>(
     try {
       connection = WebSocketFactory.getInstance();
     } catch (error) {
+      markNotSent(error);
       settle({ kind: 'sendFailed', error });
       return;
     }
@@ -87,6 +111,10 @@ export function request<T = unknown>(
       connection.onError(type, (error) => settle({ kind: 'error', error })),
       connection.onTimeout(type, onExpiry)
     );
-    connection.send(type, payload, timeoutMs).catch((error: unknown) => settle({ kind: 'sendFailed', error }));
+    connection.send(type, payload, timeoutMs).then(markSent, (error: unknown) => {
+      markNotSent(error);
+      settle({ kind: 'sendFailed', error });
+    });
   });
+  return { sent, outcome };
 }

@@ -1,6 +1,8 @@
 import { get, type Readable } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { orderedEntries } from '../link/mapOrder';
 import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
+import { packFrame, packMap } from '../link/testing/packedFrames';
 import * as config from './configStore';
 import { builtInUiTexts, uiTexts } from './uiTexts';
 
@@ -61,8 +63,8 @@ const DEFAULTS: Record<string, unknown> = {
   isInferredProductType: false,
   isExternallyControlledProductType: false,
   useInputFieldConfig: false,
-  userInputFieldConfig: {},
-  userInputValues: {},
+  userInputFieldConfig: new Map(),
+  userInputValues: new Map(),
   imageBaseUrl: '',
   useHandsFreeMode: false,
   uiLocale: 'de-DE',
@@ -113,7 +115,7 @@ describe('ConfigStore, config message', () => {
     stop();
     expect(log).toEqual(CONFIG_ORDER);
     expect(get(config.imageBaseUrl)).toBe('http://localhost:8081');
-    expect(get(config.userInputValues)).toEqual({ f1: 'X1' });
+    expect(get(config.userInputValues)).toEqual(new Map([['f1', 'X1']]));
     expect(get(config.configStamps)).toEqual({
       frameworkVersion: '3.2.1',
       modelUpdatedAt: '2025-01-01T10:00:00Z',
@@ -143,7 +145,7 @@ describe('ConfigStore, config message', () => {
     ['operational_modus', 'endless', 'operationalModus', 'Default'],
     ['pie_chart', [1, 2], 'pieChartConfig', null],
     ['grid_layout', { columns: 2, rows: 'x' }, 'gridLayout', null],
-    ['user_input_field_config', { ok: { Name: 'A', Value: null }, bad: 'x', worse: null }, 'userInputValues', { ok: null }]
+    ['user_input_field_config', { ok: { Name: 'A', Value: null }, bad: 'x', worse: null }, 'userInputValues', new Map([['ok', null]])]
   ])('malformed %s %j gives %s = %j', (field, value, name, expected) => {
     fake.receive('config', { ...FULL, [field]: value });
     expect(get(stores[name])).toEqual(expected);
@@ -175,6 +177,23 @@ describe('ConfigStore, config message', () => {
     expect(log.filter((n) => n === 'productTypes')).toHaveLength(4);
     expect(log.filter((n) => n === 'uiLocale')).toHaveLength(0);
     expect(get(config.configReceivedCount)).toBe(4);
+  });
+});
+
+describe('ConfigStore, field order', () => {
+  it('keeps the wire order of the fields, their values and a choice map', () => {
+    const choices = packMap([['keine', 'Keine'], [1, 'Eins'], ['2', 'Zwei']]);
+    const fields = packMap([
+      ['shift', packMap([['Name', 'Schicht'], ['Type', 'dropdown'], ['Values', choices], ['Value', 'keine']])],
+      ['10', { Name: 'Zehn', Type: 'int', Value: 10 }],
+      ['9', { Name: 'Neun', Type: 'text', Value: 'neun' }]
+    ]);
+    fake.handleMessage(packFrame('config', packMap([['user_input_field_config', fields]])));
+
+    const config = get(stores.userInputFieldConfig) as Map<string, { Values: Record<string, string> }>;
+    expect([...config.keys()]).toEqual(['shift', '10', '9']);
+    expect([...(get(stores.userInputValues) as Map<string, unknown>)]).toEqual([['shift', 'keine'], ['10', 10], ['9', 'neun']]);
+    expect(orderedEntries(config.get('shift')!.Values)).toEqual([['keine', 'Keine'], ['1', 'Eins'], ['2', 'Zwei']]);
   });
 });
 

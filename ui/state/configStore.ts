@@ -1,5 +1,6 @@
 import { get, writable } from 'svelte/store';
 import { WebSocketFactory } from '../link/WebSocketFactory';
+import { orderedEntries } from '../link/mapOrder';
 import type {
   GridLayout,
   OperationalModus,
@@ -8,11 +9,14 @@ import type {
   UiModus,
   UserInputField
 } from '../link/protocol';
+import { checkedGridLayout, checkedPositionGrid } from './recordChecks';
 import { StoreService } from './StoreService';
 import { DEFAULT_UI_LOCALE, mergeUiTexts, uiTexts } from './uiTexts';
 
-/** Field key to the backend's field description, as received. */
-export type UserInputFieldConfig = Record<string, UserInputField>;
+/** Field key to the backend's field description, in the backend's order. */
+export type UserInputFieldConfig = ReadonlyMap<string, UserInputField>;
+/** Field key to the value stored for it, in the order of the fields. */
+export type UserInputValues = ReadonlyMap<string, unknown>;
 
 export interface ConfigStamps {
   frameworkVersion: string;
@@ -29,8 +33,8 @@ export const currentProductType = writable<string | null>(null);
 export const isInferredProductType = writable(false);
 export const isExternallyControlledProductType = writable(false);
 export const useInputFieldConfig = writable(false);
-export const userInputFieldConfig = writable<UserInputFieldConfig>({});
-export const userInputValues = writable<Record<string, unknown>>({});
+export const userInputFieldConfig = writable<UserInputFieldConfig>(new Map());
+export const userInputValues = writable<UserInputValues>(new Map());
 export const imageBaseUrl = writable('');
 export const useHandsFreeMode = writable(false);
 export const uiLocale = writable(DEFAULT_UI_LOCALE);
@@ -63,28 +67,13 @@ function imageAddress(port: unknown): string {
 
 /** Field records keyed by field id; entries that are not records cannot describe a field. */
 function fieldConfig(value: unknown): UserInputFieldConfig {
-  if (!isRecord(value)) return {};
-  return Object.fromEntries(Object.entries(value).filter(([, field]) => isRecord(field))) as UserInputFieldConfig;
+  if (!isRecord(value)) return new Map();
+  return new Map(orderedEntries(value).filter((entry): entry is [string, UserInputField] => isRecord(entry[1])));
 }
 
 /** The values carried by the fields themselves; a present null counts as a value. */
-function fieldValues(config: UserInputFieldConfig): Record<string, unknown> {
-  const entries = Object.entries(config)
-    .filter(([, field]) => Object.hasOwn(field, 'Value'))
-    .map(([key, field]) => [key, (field as Fields).Value]);
-  return Object.fromEntries(entries);
-}
-
-/** A grid layout is usable when its rows are lists; anything else counts as no layout. */
-function layout(value: unknown): GridLayout | null {
-  if (!isRecord(value) || !Array.isArray(value.rows) || !value.rows.every(Array.isArray)) return null;
-  return value as unknown as GridLayout;
-}
-
-/** A position grid is a non-empty list of rows; anything else counts as none. */
-function positions(value: unknown): PositionMatchGrid | null {
-  if (!Array.isArray(value) || value.length === 0 || !value.every(Array.isArray)) return null;
-  return value as PositionMatchGrid;
+function fieldValues(config: UserInputFieldConfig): UserInputValues {
+  return new Map([...config].filter(([, field]) => Object.hasOwn(field, 'Value')).map(([key, field]) => [key, field.Value]));
 }
 
 /** Applies one configuration; every field takes its default when absent, never the previous value. */
@@ -110,7 +99,7 @@ function applyConfig(payload: unknown): void {
   operationalModus.set(oneOf(config.operational_modus, OPERATIONAL_MODI, 'Default'));
   pieChartConfig.set(isRecord(config.pie_chart) ? (config.pie_chart as unknown as PieChartConfig) : null);
   frameworkVersion.set(text(config.framework_version));
-  gridLayout.set(layout(config.grid_layout));
+  gridLayout.set(checkedGridLayout(config.grid_layout));
 
   configStamps.set({
     frameworkVersion: text(config.framework_version),
@@ -131,8 +120,8 @@ export class ConfigStore extends StoreService {
         if (typeof payload === 'string') currentProductType.set(payload);
       }),
       connection.on('config', (_type, payload) => applyConfig(payload)),
-      connection.on('grid_layout', (_type, payload) => gridLayout.set(layout(payload))),
-      connection.on('cycle_complete', (_type, payload) => positionMatchGrid.set(positions(payload)))
+      connection.on('grid_layout', (_type, payload) => gridLayout.set(checkedGridLayout(payload))),
+      connection.on('cycle_complete', (_type, payload) => positionMatchGrid.set(checkedPositionGrid(payload)))
     );
   }
 
@@ -144,8 +133,8 @@ export class ConfigStore extends StoreService {
     isInferredProductType.set(false);
     isExternallyControlledProductType.set(false);
     useInputFieldConfig.set(false);
-    userInputFieldConfig.set({});
-    userInputValues.set({});
+    userInputFieldConfig.set(new Map());
+    userInputValues.set(new Map());
     imageBaseUrl.set('');
     useHandsFreeMode.set(false);
     uiModus.set('Images');

@@ -3,6 +3,7 @@ import { formatLogTimestamp } from '../link/logTimestamp';
 import type { AnnotationRecord, ImageRecord } from '../link/protocol';
 import { WebSocketFactory } from '../link/WebSocketFactory';
 import { imageBaseUrl } from './configStore';
+import { checkedAnnotations } from './recordChecks';
 import { StoreService } from './StoreService';
 
 export interface PerspectiveEntry {
@@ -34,10 +35,6 @@ export const cycleComplete = writable(false);
 
 type Received = Partial<ImageRecord> | null | undefined;
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 function isNumber(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value);
 }
@@ -46,10 +43,8 @@ function indexOf(record: Received): number {
   return isNumber(record?.index) ? record.index : 0;
 }
 
-/** Annotations as received; entries that are not records carry nothing to draw or count. */
 function annotationsOf(record: Received): AnnotationRecord[] {
-  const list = record?.annotations;
-  return Array.isArray(list) ? list.filter(isRecord) as AnnotationRecord[] : [];
+  return checkedAnnotations(record?.annotations);
 }
 
 function isDefective(annotations: AnnotationRecord[], isModelError: unknown): boolean {

@@ -146,13 +146,15 @@ describe('lock', () => {
     expect(console.error).not.toHaveBeenCalled();
   });
 
-  it('logs a time-out after 2000 ms and changes nothing', async () => {
+  it('returns once sent to a silent backend and logs the time-out 2000 ms later', async () => {
     ws.receive('config', { is_locked: false });
-    const done = lock();
+    let returned = false;
+    void lock().then(() => (returned = true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(returned).toBe(true);
     await vi.advanceTimersByTimeAsync(1999);
     expect(console.error).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(1);
-    await done;
     expect(console.error).toHaveBeenCalledWith('Failed to lock: timeout');
     expect(get(isLocked)).toBe(false);
   });

@@ -1,5 +1,5 @@
 import { derived, get, writable } from 'svelte/store';
-import { request } from '../link/request';
+import { request, startRequest } from '../link/request';
 import { WebSocketFactory } from '../link/WebSocketFactory';
 import { isScreenLocked } from './screenLockStore';
 import { StoreService } from './StoreService';
@@ -69,19 +69,21 @@ export async function unlock(password: string): Promise<UnlockResult> {
   }
 }
 
-/** Asks the backend to lock; the "lock" answer itself is applied by LockStore. Rejects when it cannot be sent. */
+/**
+ * Asks the backend to lock and returns once the request is sent; the "lock" answer itself is applied
+ * by LockStore, a missing or refused answer is only logged later. Rejects when it cannot be sent.
+ */
 export async function lock(): Promise<void> {
-  const outcome = await request('lock', null, LOCK_TIMEOUT_MS);
-  switch (outcome.kind) {
-    case 'sendFailed':
-      console.error('Failed to lock:', outcome.error);
-      throw outcome.error;
-    case 'timeout':
-      console.error('Failed to lock: timeout');
-      return;
-    case 'error':
-      console.error('Failed to lock:', lockErrorText(outcome.error));
-      return;
+  const { sent, outcome } = startRequest('lock', null, LOCK_TIMEOUT_MS);
+  void outcome.then((result) => {
+    if (result.kind === 'timeout') console.error('Failed to lock: timeout');
+    else if (result.kind === 'error') console.error('Failed to lock:', lockErrorText(result.error));
+  });
+  try {
+    await sent;
+  } catch (error) {
+    console.error('Failed to lock:', error);
+    throw error;
   }
 }
 

@@ -1,22 +1,20 @@
-import { request } from '../link/request';
+import { WebSocketFactory } from '../link/WebSocketFactory';
 import { lastBackendUpdateCheckedAt } from './updateState';
 
 /**
- * Asks the backend whether it has an update. The answer itself is applied by the store's own
- * "check_updates" handler; here a check that cannot complete still counts as answered, so that
- * nobody waits for it forever. Never fails to its caller.
+ * Asks the backend whether it has an update. The answer (or the backend's refusal) is applied by the
+ * store's own subscriptions, so nothing waits here for it and nothing is left behind when the backend
+ * stays silent. A check that cannot be sent counts as answered at once, so that nobody waits for it.
+ * Never fails to its caller.
  */
 export async function checkBackendUpdate(): Promise<void> {
   console.log('[update-store] checkBackendUpdate(): sending check_updates over WebSocket');
-  const outcome = await request('check_updates');
-  if (outcome.kind === 'answer') {
-    console.log('[update-store] checkBackendUpdate(): sent successfully');
+  try {
+    await WebSocketFactory.getInstance().send('check_updates');
+  } catch (error) {
+    console.error('[update-store] checkBackendUpdate(): failed to send —', error);
+    lastBackendUpdateCheckedAt.set(Date.now());
     return;
   }
-  if (outcome.kind === 'sendFailed') {
-    console.error('[update-store] checkBackendUpdate(): failed to send —', outcome.error);
-  } else if (outcome.kind === 'error') {
-    console.error('[update-store] checkBackendUpdate(): backend error —', outcome.error);
-  }
-  lastBackendUpdateCheckedAt.set(Date.now());
+  console.log('[update-store] checkBackendUpdate(): sent successfully');
 }

@@ -154,6 +154,19 @@ describe('runBackendUpdate across a dropped connection', () => {
     expect(outcome.value).toBe('success');
   });
 
+  it('does not count a configuration that came before the drop', async () => {
+    const outcome = start();
+    await vi.advanceTimersByTimeAsync(0);
+    connection.receive('config', { ...before });
+    connection.setConnected(false);
+    connection.setConnected(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(outcome.value).toBeUndefined();
+    connection.receive('config', { ...before, framework_version: '2.1.0' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(outcome.value).toBe('success');
+  });
+
   it('fails 90 s after the first drop, however often the connection flaps meanwhile', async () => {
     const outcome = start();
     await vi.advanceTimersByTimeAsync(0);

@@ -11,7 +11,8 @@ const TAG = '[update-store] runBackendUpdate():';
 
 /**
  * Asks the backend to update itself and waits until it has: either it answers "update" with a final
- * status, or the connection drops and, once it is back, the next configuration carries changed stamps.
+ * status, or the connection drops and, once it is back, the first configuration after the drop carries
+ * changed stamps.
  * Cancellation resolves; the caller looks at its signal. Settles exactly once and then leaves nothing
  * registered.
  */
@@ -20,7 +21,9 @@ export function runBackendUpdate(signal: AbortSignal): Promise<void> {
     const connection = WebSocketFactory.getInstance();
     console.log(`${TAG} sending update command over WebSocket`);
     const stampsBefore = get(configStamps);
-    const countBefore = get(configReceivedCount);
+    // Only a configuration after the drop speaks for the updated backend; one that comes between the
+    // command and the drop is still the old backend's.
+    let countAtDrop = 0;
 
     let settled = false;
     let reconnectTimer: ReturnType<typeof setTimeout> | null = null;
@@ -44,7 +47,7 @@ export function runBackendUpdate(signal: AbortSignal): Promise<void> {
     const verifyStamps = () => {
       keep(
         configReceivedCount.subscribe((count) => {
-          if (count <= countBefore) return;
+          if (count <= countAtDrop) return;
           const stamps = get(configStamps);
           const changed =
             !sameStamp(stamps.frameworkVersion, stampsBefore.frameworkVersion) ||
@@ -64,6 +67,7 @@ export function runBackendUpdate(signal: AbortSignal): Promise<void> {
       if (was === null || was === now) return;
       if (!now && !lost) {
         lost = true;
+        countAtDrop = get(configReceivedCount);
         console.log(`${TAG} WebSocket disconnected during update — waiting for reconnect`);
         reconnectTimer = setTimeout(() => settle(new Error(UpdateFailure.reconnectTimedOut)), RECONNECT_TIMEOUT_MS);
       } else if (now && lost && !back) {

@@ -147,17 +147,25 @@ describe('checkBackendUpdate', () => {
     log.length = 0;
   });
 
-  it('sends check_updates; the answer sets the flag', async () => {
-    const done = checkBackendUpdate();
+  it('sends check_updates and is done once sent; the later answer sets the flag', async () => {
+    await checkBackendUpdate();
     expect(connection.sentTypes()).toEqual(['check_updates']);
-    vi.setSystemTime(NOW + 300);
-    connection.receive('check_updates', { has_updates: true });
-    await done;
-    expect([get(hasBackendUpdate), get(lastBackendUpdateCheckedAt)]).toEqual([true, NOW + 300]);
     expect(storeLines()).toEqual([
       'log: [update-store] checkBackendUpdate(): sending check_updates over WebSocket',
       'log: [update-store] checkBackendUpdate(): sent successfully'
     ]);
+    expect(get(lastBackendUpdateCheckedAt)).toBeNull();
+    vi.setSystemTime(NOW + 300);
+    connection.receive('check_updates', { has_updates: true });
+    expect([get(hasBackendUpdate), get(lastBackendUpdateCheckedAt)]).toEqual([true, NOW + 300]);
+  });
+
+  it('leaves nothing waiting behind against a silent backend', async () => {
+    for (let i = 0; i < 3; i++) await checkBackendUpdate();
+    const logLines = storeLines().length;
+    connection.receive('check_updates', { has_updates: true });
+    connection.receive('error', { event: 'check_updates', error: 'late' });
+    expect(storeLines().length - logLines).toBe(1);
   });
 
   it('counts a check that cannot be sent as answered at once', async () => {
@@ -172,12 +180,12 @@ describe('checkBackendUpdate', () => {
   });
 
   it('counts a check the backend refuses as answered', async () => {
-    const done = checkBackendUpdate();
+    await checkBackendUpdate();
     connection.receive('error', { event: 'check_updates', error: 'updater offline' });
-    await done;
     expect(get(lastBackendUpdateCheckedAt)).toBe(NOW);
     expect(storeLines()).toEqual([
       'log: [update-store] checkBackendUpdate(): sending check_updates over WebSocket',
+      'log: [update-store] checkBackendUpdate(): sent successfully',
       'error: [update-store] checkBackendUpdate(): backend error — updater offline'
     ]);
   });

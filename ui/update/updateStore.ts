@@ -40,6 +40,11 @@ export class UpdateStore extends StoreService {
       connection.on('check_updates', (_type, payload) => {
         hasBackendUpdate.set(fieldOf(payload, 'has_updates') === true);
         lastBackendUpdateCheckedAt.set(Date.now());
+      }),
+      // A refused check is answered too: the flag stays, a waiting dialog stops waiting.
+      connection.onError('check_updates', (error) => {
+        console.error('[update-store] checkBackendUpdate(): backend error —', error);
+        lastBackendUpdateCheckedAt.set(Date.now());
       })
     );
 

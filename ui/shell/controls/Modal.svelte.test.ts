@@ -2,12 +2,17 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { describe, expect, it, vi } from 'vitest';
 import Modal from './Modal.svelte';
 
-type Press = 'Escape' | 'backdrop' | 'close button' | 'panel';
+type Press = 'Escape' | 'backdrop' | 'close button' | 'panel' | 'click begun elsewhere';
 
 async function press(kind: Press): Promise<void> {
   const dialog = screen.getByRole('dialog');
   if (kind === 'Escape') await fireEvent.keyDown(dialog.firstElementChild!, { key: 'Escape' });
-  if (kind === 'backdrop') await fireEvent.click(dialog);
+  if (kind === 'backdrop') {
+    await fireEvent.pointerDown(dialog);
+    await fireEvent.click(dialog);
+  }
+  // A keyboard key pressed above the dialog hides the keyboard, and its click lands on the backdrop.
+  if (kind === 'click begun elsewhere') await fireEvent.click(dialog);
   if (kind === 'panel') await fireEvent.click(dialog.firstElementChild!);
   if (kind === 'close button') await fireEvent.click(screen.getByRole('button', { name: 'Close' }));
 }
@@ -18,6 +23,7 @@ describe('Modal close rules', () => {
     ['closable', true, false, 'backdrop', 1],
     ['closable', true, false, 'close button', 1],
     ['closable', true, false, 'panel', 0],
+    ['closable', true, false, 'click begun elsewhere', 0],
     ['close disabled', true, true, 'Escape', 0],
     ['close disabled', true, true, 'backdrop', 0],
     ['close disabled', true, true, 'close button', 0],

@@ -153,6 +153,16 @@ describe('typing into the target', () => {
     expect(number.value).toBe('1.5');
   });
 
+  it("another field's selection event does not move where the target is typed", () => {
+    const other = field('<input type="text" value="Auftrag">');
+    const number = field('<input type="number" value="25">');
+    number.focus();
+    other.setSelectionRange(0, 0);
+    other.dispatchEvent(new Event('select', { bubbles: true }));
+    press('4');
+    expect(number.value).toBe('254');
+  });
+
   it('without a target the keys change only the widget', () => {
     const input = field('<input type="text" value="kept">');
     press('x', '{enter}');

@@ -135,7 +135,11 @@ export class KeyboardController {
    */
   private followTarget(): void {
     const target = get(keyboardTarget);
-    if (target && target.value !== this.knownValue) this.loadFrom(target);
+    if (!target) return;
+    if (target.value !== this.knownValue) this.loadFrom(target);
+    // The widget also takes the caret from selection events of other fields (a "select" event of any
+    // text input); the key belongs at the target's own caret, or at the end of a number field.
+    else this.widget?.setCaretPosition(target.selectionStart, target.selectionEnd);
   }
 
   private loadFrom(field: KeyboardField): void {

@@ -1,5 +1,5 @@
 import { WebSocket } from 'ws';
-import { decodeFrame, encodeFrame } from './frames.ts';
+import { decodeFrame, encodeFrame } from '../frames.ts';
 
 export interface Message {
   type: string;

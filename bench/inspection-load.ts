@@ -1,0 +1,137 @@
+// The inspection screen at line rate: the simulator sends 8 perspectives of 2448 x 2048 pictures, each
+// with 20 outlines of 100 points, at 2 parts per second. In Chromium (headless, software compositing):
+// time from an "image_datas" frame's arrival to the next animation frame after the grid shows every new
+// picture with its outlines, and long tasks over 50 ms per minute. In terminal-app under Xvfb: summed
+// PSS and CPU of the process tree after 1 and after N minutes, and a screenshot. Asserts nothing.
+//
+//   node --import tsx bench/inspection-load.ts [chromium seconds] [terminal-app minutes]
+import { chromium, type Page } from '@playwright/test';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
+import { Simulator } from '../sim/src/index.ts';
+import { uiBuild } from '../e2e/support/paths.ts';
+import { startStaticServer } from '../e2e/support/staticServer.ts';
+import { commandLine, descendants, pssKb } from '../e2e/host/proc.ts';
+import { GroupProcess, hostBinary, repoRoot, requireHostBinary, run, startOpenbox, startXvfb, stopAll } from '../e2e/host/harness.ts';
+
+const chromiumSeconds = Number(process.argv[2] ?? 60);
+const hostMinutes = Number(process.argv[3] ?? 10);
+const outDir = join(repoRoot, 'out');
+
+const load = {
+  mode: 'endless' as const,
+  rate: 120,
+  cameras: 8,
+  stations: 8,
+  imageSize: { width: 2448, height: 2048 },
+  defectRate: 1,
+  annotations: 20,
+  outlinePoints: 100,
+  looks: 4
+};
+
+function percentile(values: number[], p: number): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length === 0 ? Number.NaN : sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+
+async function measureChromium(): Promise<void> {
+  const server = await startStaticServer(uiBuild);
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true });
+  const startedAt = performance.now();
+  try {
+    const page: Page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.addInitScript({ path: join(repoRoot, 'bench/inspectionProbe.js') });
+    await page.goto(server.url);
+    await page.waitForURL(/\/home$/);
+    await page.waitForSelector('img.picture', { timeout: 30_000 });
+    await page.evaluate(() => {
+      const probe = (window as unknown as { __probe: { latencies: number[]; superseded: number; longTasks: number[] } }).__probe;
+      probe.latencies.length = 0;
+      probe.longTasks.length = 0;
+      probe.superseded = 0;
+    });
+    await delay(chromiumSeconds * 1000);
+    const probe = await page.evaluate(() => (window as unknown as { __probe: { latencies: number[]; superseded: number; longTasks: number[] } }).__probe);
+    const minutes = chromiumSeconds / 60;
+    const tree = descendants(process.pid).filter((pid) => commandLine(pid).includes('chromium'));
+    const pss = tree.reduce((total, pid) => total + pssKb(pid), 0) / 1024;
+    const cpu = tree.reduce((total, pid) => total + cpuSeconds(pid), 0);
+    console.log(`\nChromium ${browser.version()}, headless, 1280 x 800, ${chromiumSeconds} s under load\n`);
+    console.log('| measure | value |');
+    console.log('|---|---|');
+    console.log(`| batches shown | ${probe.latencies.length} (${probe.superseded} superseded before they were shown) |`);
+    console.log(`| image_datas arrival to the frame after the grid shows it, median | ${percentile(probe.latencies, 50).toFixed(1)} ms |`);
+    console.log(`| same, 95th percentile | ${percentile(probe.latencies, 95).toFixed(1)} ms |`);
+    console.log(`| summed PSS of the browser's process tree at the end | ${pss.toFixed(0)} MB |`);
+    console.log(`| CPU of the tree, whole run | ${((cpu / (performance.now() - startedAt)) * 1000 * 100).toFixed(0)} % of one core |`);
+    console.log(`| long tasks over 50 ms per minute | ${(probe.longTasks.length / minutes).toFixed(1)} (longest ${Math.max(0, ...probe.longTasks).toFixed(0)} ms) |`);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+/** CPU seconds (user + system) of a process from /proc; 0 once it is gone. */
+function cpuSeconds(pid: number): number {
+  try {
+    const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+    return (Number(fields[11]) + Number(fields[12])) / 100;
+  } catch {
+    return 0;
+  }
+}
+
+function treeOf(pid: number): number[] {
+  return [pid, ...descendants(pid)];
+}
+
+async function measureHost(): Promise<void> {
+  await requireHostBinary();
+  mkdirSync(outDir, { recursive: true });
+  const { display } = await startXvfb();
+  await startOpenbox(display);
+  const host = await GroupProcess.start('terminal-app', hostBinary, [], { ...process.env, DISPLAY: display });
+  const rows: string[] = [];
+  const sample = (label: string, sinceCpu: number, sinceAt: number): { cpu: number; at: number } => {
+    const tree = treeOf(host.pid);
+    const pss = tree.reduce((total, pid) => total + pssKb(pid), 0) / 1024;
+    const cpu = tree.reduce((total, pid) => total + cpuSeconds(pid), 0);
+    const at = performance.now();
+    const share = (cpu - sinceCpu) / ((at - sinceAt) / 1000);
+    rows.push(`| ${label} | ${pss.toFixed(0)} MB | ${(share * 100).toFixed(0)} % of one core |`);
+    return { cpu, at };
+  };
+  try {
+    let last = { cpu: 0, at: performance.now() };
+    await delay(60_000);
+    if (host.hasExited) throw new Error(`terminal-app exited:\n${host.output}`);
+    last = sample('after 1 minute', last.cpu, last.at);
+    await run('import', ['-window', 'root', join(outDir, 'bench-inspection-load.png')], display);
+    await delay(Math.max(0, hostMinutes - 1) * 60_000);
+    if (host.hasExited) throw new Error(`terminal-app exited:\n${host.output}`);
+    sample(`after ${hostMinutes} minutes`, last.cpu, last.at);
+    console.log(`\nterminal-app under Xvfb, ${hostMinutes} minutes under load; screenshot in out/bench-inspection-load.png\n`);
+    console.log('| when | summed PSS of the process tree | CPU of the tree since the last row |');
+    console.log('|---|---|---|');
+    for (const row of rows) console.log(row);
+  } finally {
+    await host.stop();
+    await stopAll();
+  }
+}
+
+async function main(): Promise<void> {
+  const sim = await Simulator.start({ ...load, port: 8888, imagePort: 0, autoplay: true, logMessages: false, log: () => undefined });
+  console.log(`load: ${load.cameras} perspectives of ${load.imageSize.width} x ${load.imageSize.height}, ` +
+    `${load.annotations} outlines of ${load.outlinePoints} points per image, ${load.rate / 60} parts per second (${load.mode} mode)`);
+  try {
+    await measureChromium();
+    await measureHost();
+  } finally {
+    await sim.stop();
+  }
+}
+
+await main();

@@ -1,0 +1,127 @@
+import { execFile } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
+import { createServer, type Server } from 'node:https';
+import type { Socket } from 'node:net';
+import { promisify } from 'node:util';
+import { repoRoot } from './harness.ts';
+
+/** Certificates of the local update endpoint and the key that signs test packages (made by the build). */
+export const updatePki = `${repoRoot}build/update-test-pki`;
+/** Fixed in the test build: https://localhost:8443/edge-frontend/latest.json. */
+export const updatePort = 8443;
+/** The test build of terminal-app (43.7.0) and its successor (43.8.0), both trusting only the test CA. */
+export const testImage = `${repoRoot}build/update-test/host/terminal-app`;
+export const nextImage = `${repoRoot}build/update-next/host/terminal-app`;
+export const nextVersion = '43.8.0';
+
+/** Base64 of a minisign signature file for `file`, made with the test key; the comment names `version`. */
+export async function signPackage(file: string, version: string): Promise<string> {
+  const signature = `${file}.minisig`;
+  await promisify(execFile)('minisign', [
+    '-S', '-s', `${updatePki}/update.key`, '-m', file, '-x', signature, '-t', `version:${version}\tfile:terminal-app`
+  ]);
+  return (await readFile(signature)).toString('base64');
+}
+
+export type PackageMode =
+  | { kind: 'whole' }
+  | { kind: 'tampered' } // one byte flipped after signing
+  | { kind: 'held'; after: number }; // sends `after` bytes, then waits until `release` or the client leaves
+
+/** The update endpoint: one manifest offering one package for this machine's architecture. */
+export class UpdateServer {
+  readonly requests: string[] = [];
+  packageBytesSent = 0;
+  mode: PackageMode = { kind: 'whole' };
+  private readonly sockets = new Set<Socket>();
+  private releaseHeld: (() => void) | null = null;
+
+  private constructor(
+    private readonly server: Server,
+    private readonly body: Buffer,
+    private readonly manifest: string
+  ) {
+    server.on('connection', (socket: Socket) => {
+      this.sockets.add(socket);
+      socket.on('close', () => this.sockets.delete(socket));
+    });
+    server.on('request', (request, response) => {
+      this.requests.push(request.url ?? '');
+      if (request.url === '/edge-frontend/latest.json') {
+        response.writeHead(200, { 'content-type': 'application/json' }).end(this.manifest);
+      } else if (request.url === '/packages/terminal-app') {
+        this.sendPackage(response);
+      } else {
+        response.writeHead(404).end();
+      }
+    });
+  }
+
+  static async start(packageFile: string, version: string): Promise<UpdateServer> {
+    const [cert, key, body, signature] = await Promise.all([
+      readFile(`${updatePki}/server.pem`),
+      readFile(`${updatePki}/server.key`),
+      readFile(packageFile),
+      signPackage(packageFile, version)
+    ]);
+    const architecture = process.arch === 'arm64' ? 'aarch64' : 'x86_64';
+    const manifest = JSON.stringify({
+      version,
+      notes: 'Test release',
+      published: '2026-12-01T10:00:00Z',
+      packages: {
+        [architecture]: {
+          url: `https://localhost:${updatePort}/packages/terminal-app`,
+          size: body.length,
+          signature
+        }
+      }
+    });
+    const server = createServer({ cert, key });
+    await new Promise<void>((resolve, reject) => {
+      server.once('error', reject);
+      server.listen(updatePort, '127.0.0.1', () => resolve());
+    });
+    return new UpdateServer(server, body, manifest);
+  }
+
+  get packageRequests(): number {
+    return this.requests.filter((url) => url === '/packages/terminal-app').length;
+  }
+
+  /** Lets a held download go on. */
+  release(): void {
+    this.releaseHeld?.();
+  }
+
+  private sendPackage(response: import('node:http').ServerResponse): void {
+    const body = Buffer.from(this.body);
+    if (this.mode.kind === 'tampered') body[body.length >> 1] ^= 0xff;
+    const heldAt = this.mode.kind === 'held' ? this.mode.after : body.length;
+    response.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': body.length });
+    const chunk = 256 * 1024;
+    const writeFrom = (offset: number): void => {
+      while (offset < body.length) {
+        if (offset >= heldAt && this.releaseHeld === null) {
+          this.releaseHeld = () => writeFrom(offset);
+          return;
+        }
+        const end = Math.min(offset + chunk, body.length);
+        const more = response.write(body.subarray(offset, end));
+        this.packageBytesSent = end;
+        offset = end;
+        if (!more) {
+          response.once('drain', () => writeFrom(offset));
+          return;
+        }
+      }
+      response.end();
+    };
+    writeFrom(0);
+  }
+
+  async stop(): Promise<void> {
+    for (const socket of this.sockets) socket.destroy();
+    await new Promise<void>((resolve) => this.server.close(() => resolve()));
+  }
+}

@@ -1,0 +1,68 @@
+import type { Page } from '@playwright/test';
+import { expect, test } from '../support/fixtures.ts';
+
+const FIRST = 'Gehäuse G-100';
+const SECOND = 'Gehäuse G-200';
+
+const selector = (page: Page) => page.locator('header').locator('[aria-haspopup="listbox"]');
+
+async function choose(page: Page, name: string): Promise<void> {
+  await selector(page).click();
+  await page.getByRole('option', { name }).click();
+}
+
+test.describe('product type selector', () => {
+  test('a change shows the choice and the busy message, stays disabled while the station switches, then keeps the new type', async ({ page, backend }, testInfo) => {
+    const sim = await backend.start({ productChangeMs: 1500 });
+    await page.goto('/');
+    await expect(selector(page)).toHaveText(FIRST);
+    await expect(selector(page)).toHaveCSS('height', '80px');
+
+    await selector(page).click();
+    await expect(page.getByRole('listbox').getByRole('option')).toHaveText([FIRST, SECOND, 'Deckel D-50']);
+    await page.screenshot({ path: testInfo.outputPath('product-type-open.png') });
+    await page.getByRole('option', { name: SECOND }).click();
+
+    await expect(selector(page)).toHaveText(SECOND);
+    await expect(selector(page)).toBeDisabled();
+    await expect(page.getByText(`Produkttyp wird auf ${SECOND} umgestellt, bitte warten...`)).toBeVisible();
+    await page.screenshot({ path: testInfo.outputPath('product-type-switching.png') });
+    expect((await sim.waitForMessage('product_type')).payload).toBe(SECOND);
+    await expect(selector(page)).toBeEnabled();
+    await expect(selector(page)).toHaveText(SECOND);
+  });
+
+  test('a refused change returns to the previous type', async ({ page, backend, consoleLines }) => {
+    const sim = await backend.start();
+    sim.answer('product_type', { error: 'Produkttyp gesperrt' });
+    await page.goto('/');
+    await expect(selector(page)).toHaveText(FIRST);
+    await choose(page, SECOND);
+    await expect(selector(page)).toHaveText(FIRST);
+    expect(consoleLines.some((line) => line.startsWith('[error] Product type change failed: Produkttyp gesperrt'))).toBe(true);
+  });
+
+  test('an unanswered change returns to the previous type after 5 s', async ({ page, backend, consoleLines }) => {
+    const sim = await backend.start();
+    sim.answer('product_type', 'silent');
+    await page.clock.install();
+    await page.goto('/');
+    await expect(selector(page)).toHaveText(FIRST);
+    // The installed clock still runs with real time; paused, only runFor moves it.
+    await page.clock.pauseAt(Date.now() + 1000);
+    await choose(page, SECOND);
+    await sim.waitForMessage('product_type');
+    await page.clock.runFor(4900);
+    await expect(selector(page)).toHaveText(SECOND);
+    await page.clock.runFor(200);
+    await expect(selector(page)).toHaveText(FIRST);
+    expect(consoleLines).toContain('[warning] Product type change timed out, reverting to previous value');
+  });
+
+  test('a locked station shows the selector dimmed and closed', async ({ page, backend }) => {
+    await backend.start({ locked: true });
+    await page.goto('/');
+    await expect(selector(page)).toBeDisabled();
+    await expect(selector(page)).toHaveCSS('opacity', '0.5');
+  });
+});

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace quorin::services {
+
+// Starts the host anew (the application image named by APPIMAGE, else this executable) and ends this
+// process with status 0. Returns only when the new process cannot be started, with the reason.
+std::string restartHost();
+
+}  // namespace quorin::services

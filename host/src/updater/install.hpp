@@ -1,0 +1,45 @@
+#pragma once
+
+#include "updater/outcome.hpp"
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace quorin::updater {
+
+// A new image being written beside the one it replaces. Until `commit` succeeds the old image is never
+// touched; a staged image that is not committed removes its file.
+class StagedImage {
+public:
+    // Opens a fresh temporary file in the target's directory; fails when the target is not a regular
+    // file or the directory takes no new file.
+    static Outcome<StagedImage> create(const std::string& target);
+
+    StagedImage(StagedImage&& other) noexcept;
+    StagedImage& operator=(StagedImage&&) = delete;
+    ~StagedImage();
+
+    // Appends bytes; empty on success, else why the write failed.
+    std::string write(std::span<const std::byte> bytes);
+
+    // Flushes the file to disk, gives it the target's mode plus the run bits, renames it over the target
+    // and flushes the directory. Empty on success; on failure the target is as it was.
+    std::string commit();
+
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    StagedImage(std::string target, std::string path, int fd, unsigned mode);
+    void discard() noexcept;
+
+    std::string target_;
+    std::string path_;
+    int fd_ = -1;
+    unsigned mode_ = 0;
+};
+
+// Removes temporary files that an interrupted install left beside `target`; returns how many.
+int removeStaleStagedImages(const std::string& target);
+
+}  // namespace quorin::updater

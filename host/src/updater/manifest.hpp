@@ -1,0 +1,34 @@
+#pragma once
+
+#include "updater/outcome.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorin::updater {
+
+// The package that the manifest offers for one architecture.
+struct Release {
+    std::string version;
+    std::string notes;      // empty when the manifest has none
+    std::string published;  // RFC 3339, empty when the manifest has none
+    std::string url;        // always https
+    std::uint64_t size = 0;
+    std::string signature;  // Base64 of the detached signature file
+    nlohmann::json manifest;
+};
+
+// Reads a manifest and picks the package for `architecture`. None when the offered version is not
+// strictly newer than `currentVersion`; a failure when the manifest is malformed or has no package for
+// this architecture.
+Outcome<std::optional<Release>> readManifest(std::string_view text, std::string_view architecture,
+                                             std::string_view currentVersion);
+
+// Whether `url` is an absolute https URL with a host.
+bool isHttpsUrl(std::string_view url);
+
+}  // namespace quorin::updater

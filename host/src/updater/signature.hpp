@@ -1,0 +1,59 @@
+#pragma once
+
+#include "updater/outcome.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <sodium.h>
+
+namespace quorin::updater {
+
+using KeyId = std::array<std::uint8_t, 8>;
+using FileDigest = std::array<std::uint8_t, 64>;  // BLAKE2b-512
+
+// The key that every update package must be signed with.
+struct PublicKey {
+    KeyId keyId{};
+    std::array<std::uint8_t, 32> key{};
+};
+
+// A detached signature over the BLAKE2b-512 digest of a file, and the signed trusted comment.
+struct Signature {
+    KeyId keyId{};
+    std::array<std::uint8_t, 64> signature{};
+    std::string trustedComment;
+    std::array<std::uint8_t, 64> globalSignature{};  // over `signature` followed by `trustedComment`
+};
+
+// Reads the Base64 of a two-line public key file (comment line, key line, each ending in a line feed).
+Outcome<PublicKey> parsePublicKey(std::string_view keyFileBase64);
+
+// Reads the Base64 of a four-line signature file; only prehashed signatures are accepted.
+Outcome<Signature> parseSignature(std::string_view signatureFileBase64);
+
+// The version a release names in its trusted comment ("version:1.2.3" among tab- or space-separated
+// fields); empty when it names none.
+std::string signedVersion(std::string_view trustedComment);
+
+// Checks key id, file signature and trusted comment, and that the comment names `expectedVersion`
+// when it names a version at all. Empty on success, else why the signature is refused.
+std::string checkSignature(const PublicKey& key, const Signature& signature, const FileDigest& digest,
+                           std::string_view expectedVersion);
+
+// Hashes a file as it streams past.
+class FileHasher {
+public:
+    FileHasher();
+    void update(std::span<const std::byte> bytes);
+    FileDigest finish();
+
+private:
+    crypto_generichash_state state_{};
+};
+
+}  // namespace quorin::updater

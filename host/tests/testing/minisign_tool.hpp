@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorin::testing {
+
+// A key pair made by the real minisign tool in a fresh directory, and signatures made with it.
+class MinisignKey {
+public:
+    explicit MinisignKey(const std::string& directory);
+
+    // Base64 of the public key file, as the build setting holds it.
+    std::string publicKeyBase64() const;
+
+    // Base64 of the signature file for `file`; legacy signs the file itself instead of its digest.
+    std::string sign(const std::string& file, const std::string& trustedComment = "", bool legacy = false) const;
+
+private:
+    std::string directory_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+std::string base64(const std::string& bytes);
+std::string unbase64(const std::string& text);
+
+// Runs a program and fails the test when it does not exit with 0; returns its standard output.
+std::string runTool(const std::vector<std::string>& argv);
+
+}  // namespace quorin::testing

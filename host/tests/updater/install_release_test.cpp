@@ -1,0 +1,205 @@
+#include "updater/install_release.hpp"
+
+#include "glib_ptr.hpp"
+#include "testing/https_test_server.hpp"
+#include "testing/minisign_tool.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace quorin::updater {
+namespace {
+
+using quorin::testing::HttpsTestServer;
+using Response = HttpsTestServer::Response;
+using quorin::testing::MinisignKey;
+using quorin::testing::readFile;
+using quorin::testing::TempDir;
+using quorin::testing::writeFile;
+
+const std::string kPki = QUORIN_TEST_PKI_DIR;
+
+GObjectPtr<GTlsDatabase> testCa() {
+    g_autoptr(GError) error = nullptr;
+    GObjectPtr<GTlsDatabase> database(g_tls_file_database_new((kPki + "/ca.pem").c_str(), &error));
+    EXPECT_TRUE(database) << (error ? error->message : "");
+    return database;
+}
+
+// Files may grow to `limit` bytes while it lives: writes beyond fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+struct Recorded {
+    int started = 0;
+    std::optional<std::uint64_t> contentLength;
+    std::uint64_t progressSum = 0;
+    int progressEvents = 0;
+    int finished = 0;
+};
+
+class InstallRelease : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.path().empty());
+        for (std::size_t i = 0; i < package.size(); ++i) package[i] = static_cast<char>(i * 7919 % 251);
+        writeFile(dir / "package", package);
+        writeFile(image, oldImage);
+        release.version = "43.8.0";
+        release.url = server.url("/pkg");
+        release.size = package.size();
+        release.signature = key.sign(dir / "package", "version:43.8.0");
+        Outcome<PublicKey> parsed = parsePublicKey(key.publicKeyBase64());
+        ASSERT_TRUE(parsed);
+        publicKey = *parsed.value;
+    }
+
+    std::string install(HttpsClient& with, const Release& what) {
+        recorded = {};
+        InstallEvents events{
+            .started = [this](std::optional<std::uint64_t> length) { ++recorded.started, recorded.contentLength = length; },
+            .progress = [this](std::uint64_t bytes) { ++recorded.progressEvents, recorded.progressSum += bytes; },
+            .finished = [this] { ++recorded.finished; },
+        };
+        return installRelease(with, what, publicKey, image, events);
+    }
+
+    void expectOldImageOnly(const char* name) {
+        EXPECT_EQ(readFile(image), oldImage) << name;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "station")) names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"app.AppImage"}) << name;
+    }
+
+    TempDir dir;
+    std::string image = (std::filesystem::create_directory(dir / "station"), dir / "station/app.AppImage");
+    std::string oldImage = "old image\n";
+    std::string package = std::string(600 * 1024, '\0');
+    MinisignKey key{dir.path()};
+    PublicKey publicKey;
+    HttpsTestServer server{kPki + "/server.pem", kPki + "/server.key"};
+    GObjectPtr<GTlsDatabase> ca = testCa();
+    HttpsClient client{ca.get()};
+    Release release;
+    Recorded recorded;
+};
+
+TEST_F(InstallRelease, InstallsAVerifiedPackageAndReportsItsProgress) {
+    server.serve("/pkg", Response::ok(package));
+    server.serve("/moved", Response::redirect(302, "/pkg"));
+    for (const char* path : {"/pkg", "/moved"}) {
+        writeFile(image, oldImage);
+        Release via = release;
+        via.url = server.url(path);
+        ASSERT_EQ(install(client, via), "") << path;
+        EXPECT_EQ(readFile(image), package) << path;
+        EXPECT_EQ(recorded.started, 1);
+        EXPECT_EQ(recorded.contentLength, package.size());
+        EXPECT_EQ(recorded.progressSum, package.size());
+        EXPECT_GE(recorded.progressEvents, 1);
+        EXPECT_LE(recorded.progressEvents, 3) << "chunks are summed, not reported one by one";
+        EXPECT_EQ(recorded.finished, 1);
+    }
+}
+
+TEST_F(InstallRelease, AnyFailureLeavesTheOldImage) {
+    std::string tampered = package;
+    tampered[1000] ^= 1;
+    server.serve("/tampered", Response::ok(tampered));
+    server.serve("/cut", Response::cut(package, 100000));
+    server.serve("/error", Response::failing(500));
+    server.serve("/to-http", Response::redirect(301, "http://localhost/pkg"));
+    server.serve("/loop", Response::redirect(302, "/loop"));
+    server.serve("/longer", Response::chunkedBody(package + "x"));
+    server.serve("/shorter", Response::chunkedBody(package.substr(1)));
+    server.serve("/pkg", Response::ok(package));
+
+    auto with = [this](const char* path, const std::function<void(Release&)>& change = {}) {
+        Release r = release;
+        r.url = server.url(path);
+        if (change) change(r);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        Release release;
+        const char* error;
+    } cases[] = {
+        {"tampered package", with("/tampered"), "does not match the package"},
+        {"download cut", with("/cut"), "broke off"},
+        {"server error", with("/error"), "answered 500"},
+        {"missing package", with("/missing"), "answered 404"},
+        {"redirect to http", with("/to-http"), "not https: http://localhost/pkg"},
+        {"endless redirects", with("/loop"), "redirected too often"},
+        {"more bytes than the manifest says", with("/longer"), "larger than announced"},
+        {"fewer bytes than the manifest says", with("/shorter"), "manifest says"},
+        {"announced length differs", with("/pkg", [](Release& r) { ++r.size; }), "manifest says"},
+        {"signed as another version", with("/pkg", [](Release& r) { r.version = "43.9.0"; }), "signed as version 43.8.0"},
+        {"malformed signature", with("/pkg", [](Release& r) { r.signature = "x"; }), "not Base64"},
+    };
+    for (const Case& c : cases) {
+        std::string error = install(client, c.release);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        expectOldImageOnly(c.name);
+    }
+}
+
+TEST_F(InstallRelease, TrustsOnlyTheGivenCertificateAuthority) {
+    server.serve("/pkg", Response::ok(package));
+    HttpsClient systemTrust;
+    std::string error = install(systemTrust, release);
+    EXPECT_NE(error.find("cannot reach the update server"), std::string::npos) << error;
+    expectOldImageOnly("system store");
+
+    HttpsTestServer untrusted(kPki + "/untrusted.pem", kPki + "/untrusted.key");
+    untrusted.serve("/pkg", Response::ok(package));
+    Release elsewhere = release;
+    elsewhere.url = untrusted.url("/pkg");
+    error = install(client, elsewhere);
+    EXPECT_NE(error.find("cannot reach the update server"), std::string::npos) << error;
+    EXPECT_EQ(untrusted.requestCount(), 0);
+    expectOldImageOnly("self-signed server");
+}
+
+TEST_F(InstallRelease, FailsBeforeDownloadingWhenTheImageCannotBeReplaced) {
+    server.serve("/pkg", Response::ok(package));
+    std::filesystem::remove(image);
+    std::string error = install(client, release);
+    EXPECT_NE(error.find("cannot find the application image"), std::string::npos) << error;
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_EQ(recorded.started, 0);
+}
+
+TEST_F(InstallRelease, AFullDiskLeavesTheOldImage) {
+    server.serve("/pkg", Response::ok(package));
+    std::string error;
+    {
+        FileSizeLimit limit(100 * 1024);
+        error = install(client, release);
+    }
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    expectOldImageOnly("full disk");
+}
+
+}  // namespace
+}  // namespace quorin::updater

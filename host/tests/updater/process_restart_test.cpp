@@ -1,0 +1,51 @@
+#include "services/process_restart.hpp"
+
+#include "testing/minisign_tool.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace quorin::services {
+namespace {
+
+using quorin::testing::readFile;
+using quorin::testing::TempDir;
+using quorin::testing::writeFile;
+
+TEST(ProcessRestart, StartsTheImageAndEndsThisProcess) {
+    TempDir dir;
+    std::string image = dir / "it's.AppImage";
+    std::string marker = dir / "started";
+    writeFile(image, "#!/bin/sh\necho \"$APPIMAGE\" > '" + marker + "'\n");
+    ::chmod(image.c_str(), 0755);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_setenv("APPIMAGE", image.c_str(), TRUE);
+        restartHost();
+        _exit(3);  // only reached when the restart failed
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int i = 0; i < 200 && readFile(marker).empty(); ++i) ::usleep(10000);
+    EXPECT_EQ(readFile(marker), image + "\n");
+}
+
+TEST(ProcessRestart, KeepsRunningWhenTheImageCannotStart) {
+    TempDir dir;
+    g_setenv("APPIMAGE", (dir / "missing.AppImage").c_str(), TRUE);
+    std::string error = restartHost();
+    g_unsetenv("APPIMAGE");
+    EXPECT_NE(error.find("cannot start"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace quorin::services

@@ -1,0 +1,29 @@
+/** Where and how large an image is drawn inside a cell of W x H. */
+export interface Fit {
+  scale: number;
+  width: number;
+  height: number;
+  /** Offset of the drawing box inside the cell: the spare room split equally. */
+  left: number;
+  top: number;
+}
+
+/**
+ * Fits an image of w0 x h0 into a cell of W x H keeping its aspect ratio; the scale may exceed 1.
+ * Without an image or a cell size the scale is 1.
+ */
+export function fitImage(w0: number, h0: number, W: number, H: number): Fit {
+  const usable = w0 > 0 && h0 > 0 && W > 0 && H > 0;
+  const scale = usable ? Math.min(W / w0, H / h0) : 1;
+  const width = w0 * scale;
+  const height = h0 * scale;
+  return { scale, width, height, left: (W - width) / 2, top: (H - height) / 2 };
+}
+
+/** An outline's points scaled into the drawing box, as SVG `points` text. */
+export function scaledPoints(points: ReadonlyArray<{ x: unknown; y: unknown }>, scale: number): string {
+  return points
+    .filter((p) => typeof p?.x === 'number' && typeof p?.y === 'number' && Number.isFinite(p.x) && Number.isFinite(p.y))
+    .map((p) => `${(p.x as number) * scale},${(p.y as number) * scale}`)
+    .join(' ');
+}

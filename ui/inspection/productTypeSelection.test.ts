@@ -1,0 +1,120 @@
+import { get } from 'svelte/store';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { captureConsole, type ConsoleCapture } from '../link/testing/consoleCapture';
+import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
+import { ConfigStore } from '../state/configStore';
+import { ProductTypeChangeStore } from '../state/productTypeChangeStore';
+import { createProductTypeSelection, type ProductTypeSelection } from './productTypeSelection';
+
+let fake: FakeWebSocketService;
+let log: ConsoleCapture;
+let stores: Array<ConfigStore | ProductTypeChangeStore>;
+let selector: ProductTypeSelection;
+
+const shown = () => get(selector.selection);
+const requests = () => fake.sent.filter(([type]) => type === 'product_type').map(([, payload]) => payload);
+const configure = (types: string[], current: string | null) =>
+  fake.receive('config', { product_types: types, current_product_type: current });
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  log = captureConsole();
+  fake = installFakeConnection();
+  stores = [new ConfigStore(), new ProductTypeChangeStore()];
+  stores.forEach((store) => store.init());
+  selector = createProductTypeSelection();
+});
+
+afterEach(() => {
+  selector.destroy();
+  stores.forEach((store) => store.cleanup());
+  resetFakeConnection();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('product type selection, keeping in step with the backend', () => {
+  it.each([
+    [['A', 'B'], null, 'A'],
+    [['A', 'B'], 'B', 'B'],
+    [[], 'B', '']
+  ])('types %j with current %j show %j without a request', (types, current, expected) => {
+    configure(types, current);
+    expect(shown()).toBe(expected);
+    expect(requests()).toEqual([]);
+  });
+
+  it('follows a new current type from the list and ignores one outside it', () => {
+    configure(['A', 'B'], 'A');
+    fake.receive('product_type', 'B');
+    expect(shown()).toBe('B');
+    fake.receive('product_type', 'Z');
+    expect(shown()).toBe('B');
+  });
+});
+
+describe('product type selection, choosing', () => {
+  beforeEach(() => configure(['A', 'B', 'C'], 'A'));
+
+  it('shows the choice at once and reverts after 5 s of silence', async () => {
+    selector.choose('B');
+    expect(shown()).toBe('B');
+    expect(requests()).toEqual(['B']);
+    await vi.advanceTimersByTimeAsync(4999);
+    expect(shown()).toBe('B');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(shown()).toBe('A');
+    expect(log.withFirst('Product type change timed out, reverting to previous value')).toHaveLength(1);
+  });
+
+  it('reverts on an error answer and logs it', async () => {
+    selector.choose('B');
+    fake.receive('error', { event: 'product_type', error: 'Produkt unbekannt' });
+    expect(shown()).toBe('A');
+    expect(log.withFirst('Product type change failed:')).toEqual([['Produkt unbekannt']]);
+    await vi.advanceTimersByTimeAsync(6000);
+    expect(log.withFirst('Product type change timed out, reverting to previous value')).toEqual([]);
+  });
+
+  it('reverts when the send fails', async () => {
+    fake.setConnected(false);
+    selector.choose('B');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shown()).toBe('A');
+    expect(String(log.withFirst('Failed to send product type change:')[0])).toContain('WebSocket not connected');
+  });
+
+  it('keeps the backend-confirmed type once the backend switches, and nothing reverts later', async () => {
+    selector.choose('B');
+    fake.receive('product_type', { message: 'Wechsel auf B...' });
+    fake.receive('product_type', 'B');
+    fake.receive('error', { event: 'product_type', error: 'late' });
+    await vi.advanceTimersByTimeAsync(6000);
+    expect(shown()).toBe('B');
+    expect(log.withFirst('Product type change failed:')).toEqual([]);
+  });
+
+  it('drops the request once the backend reports it is switching to the shown type', () => {
+    selector.choose('A');
+    fake.receive('product_type', { message: 'Wechsel auf A...' });
+    fake.receive('error', { event: 'product_type', error: 'late' });
+    expect(log.withFirst('Product type change failed:')).toEqual([]);
+  });
+
+  it('sends the already selected type again', () => {
+    selector.choose('A');
+    selector.choose('A');
+    expect(requests()).toEqual(['A', 'A']);
+  });
+
+  it('holds one request at most, and an unanswered second choice falls back to the confirmed type', async () => {
+    selector.choose('B');
+    await vi.advanceTimersByTimeAsync(1000);
+    selector.choose('C');
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(shown()).toBe('C');
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(shown()).toBe('A');
+    expect(log.withFirst('Product type change timed out, reverting to previous value')).toHaveLength(1);
+  });
+});

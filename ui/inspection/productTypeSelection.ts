@@ -1,0 +1,114 @@
+import { derived, get, writable, type Readable } from 'svelte/store';
+import { WebSocketFactory } from '../link/WebSocketFactory';
+import { requestTimeouts } from '../link/protocol';
+import type { Remover } from '../link/WebSocketService';
+import { currentProductType, isInferredProductType, productTypes, useInputFieldConfig } from '../state/configStore';
+import { isChangingProductType } from '../state/productTypeChangeStore';
+
+/** The header offers the product type choice only where the operator is the one to make it. */
+export const productTypeSelectorShown = derived(
+  [isInferredProductType, useInputFieldConfig],
+  ([inferred, inputFields]) => !inferred && !inputFields
+);
+
+export interface ProductTypeSelection {
+  /** The product type shown: the operator's choice until the backend reports its own. */
+  readonly selection: Readable<string>;
+  choose(name: string): void;
+  destroy(): void;
+}
+
+/**
+ * The selector's state. Success needs nothing here: the backend's new current product type becomes the
+ * selection. Only a silent or refusing backend, or a failed send, brings the previous value back.
+ */
+export function createProductTypeSelection(): ProductTypeSelection {
+  const selection = writable('');
+  let pending: Remover[] | null = null;
+  let pendingPrevious = '';
+
+  const dropPending = (): void => {
+    pending?.forEach((remove) => remove());
+    pending = null;
+  };
+
+  const fillEmpty = (): void => {
+    const types = get(productTypes);
+    if (types.length > 0 && get(selection) === '') selection.set(get(currentProductType) ?? types[0]);
+  };
+
+  const followBackend = (): void => {
+    const current = get(currentProductType);
+    if (current !== null && get(productTypes).includes(current)) selection.set(current);
+  };
+
+  // The backend is switching to the type shown: its answer will come as the new current product type.
+  const settleWhenSwitching = (): void => {
+    if (get(isChangingProductType) && get(currentProductType) === get(selection)) dropPending();
+  };
+
+  const onBackendTypes = (): void => {
+    fillEmpty();
+    followBackend();
+    settleWhenSwitching();
+  };
+
+  const stops = [
+    productTypes.subscribe(onBackendTypes),
+    currentProductType.subscribe(onBackendTypes),
+    isChangingProductType.subscribe(settleWhenSwitching),
+    selection.subscribe(() => {
+      fillEmpty();
+      settleWhenSwitching();
+    })
+  ];
+
+  function choose(name: string): void {
+    // A choice made while another is unanswered falls back to what the backend last confirmed, not
+    // to the unanswered choice.
+    const previous = pending ? pendingPrevious : get(selection);
+    selection.set(name);
+    dropPending();
+    pendingPrevious = previous;
+    const mine: Remover[] = [];
+    pending = mine;
+    // A time-out can still reach a handler that was removed; only the request in flight may revert.
+    const ifInFlight =
+      <A extends unknown[]>(handle: (...args: A) => void) =>
+      (...args: A): void => {
+        if (pending !== mine) return;
+        handle(...args);
+        dropPending();
+        selection.set(previous);
+      };
+    const sendFailed = ifInFlight((error: unknown) => console.error('Failed to send product type change:', error));
+
+    let connection;
+    try {
+      connection = WebSocketFactory.getInstance();
+    } catch (error) {
+      sendFailed(error);
+      return;
+    }
+    mine.push(
+      connection.onTimeout(
+        'product_type',
+        ifInFlight(() => console.warn('Product type change timed out, reverting to previous value'))
+      ),
+      connection.onError(
+        'product_type',
+        ifInFlight((error: string) => console.error('Product type change failed:', error))
+      )
+    );
+    connection.send('product_type', name, requestTimeouts.product_type).catch(sendFailed);
+  }
+
+  return {
+    selection: { subscribe: selection.subscribe },
+    choose,
+    destroy: () => {
+      stops.forEach((stop) => stop());
+      dropPending();
+    }
+  };
+}
