@@ -75,6 +75,17 @@ test.describe('shell frame', () => {
     await expect(menu).toBeEnabled();
   });
 
+  test('on a narrow panel the controls wrap under the logo and the menu button stays on screen', async ({ page, backend }) => {
+    await page.setViewportSize({ width: 800, height: 480 });
+    await backend.start();
+    await page.goto('/');
+    await expect(page).toHaveURL(/\/home$/);
+    const menu = await page.getByRole('button', { name: 'Toggle sidebar' }).boundingBox();
+    const logo = await page.getByAltText('QUORIN AI Logo').boundingBox();
+    expect(menu!.x + menu!.width).toBeLessThanOrEqual(800 - 24);
+    expect(menu!.y).toBeGreaterThanOrEqual(logo!.y + logo!.height);
+  });
+
   test('an unknown path shows the router error page inside the root layout', async ({ page, backend }) => {
     const sim = await backend.start();
     await page.goto('/nirgendwo');
