@@ -61,6 +61,17 @@ test.describe('shell frame', () => {
     expect(Math.abs(box!.x + box!.width / 2 - (bar!.x + bar!.width / 2))).toBeLessThan(10);
   });
 
+  test('a very long info text overlaps the side groups but keeps the chip on screen and the page in place', async ({ page, backend }) => {
+    const sim = await backend.start({ locked: true, password: 'quorin' });
+    await page.goto('/');
+    await expect(page).toHaveURL(/\/home$/);
+    sim.station.setInfoText('Sehr lange Information '.repeat(12));
+    await expect(page.locator('footer').getByText(/^Sehr lange/)).toBeVisible();
+    const chip = await page.locator('footer').getByRole('button', { name: 'Unlock' }).boundingBox();
+    expect(chip!.x).toBeGreaterThanOrEqual(16);
+    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBe(1280);
+  });
+
   test('the header toggles the overlays and the sidebar flag', async ({ page, backend }) => {
     await backend.start();
     await page.goto('/');
