@@ -60,6 +60,15 @@ test.describe('error landing card', () => {
     await sim.waitForMessage('confirm_error_page');
   });
 
+  test('a message longer than the screen scrolls inside the card, whose button stays on screen', async ({ page }) => {
+    const backend = await homeOnScriptedBackend(page);
+    backend.push('error_page', { title: 'Fehler', message: '<p>Zeile</p>'.repeat(40) });
+    const button = page.locator(CARD).getByRole('button', { name: 'Schließen' });
+    await expect(button).toBeInViewport({ ratio: 1 });
+    await button.click();
+    await expect.poll(() => backend.count('confirm_error_page')).toBe(1);
+  });
+
   test('backend HTML with handlers and script links runs nothing and restyles nothing', async ({ page, backend }) => {
     const sim = await backend.start();
     await page.goto('/');
