@@ -109,8 +109,15 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
   test('the UI reaches /home against the simulator and shows the station info text in the status bar', async () => {
     await driver.wait(until.urlIs('terminal://localhost/home'), 30_000);
     sim.station.setInfoText('Prüfplatz 3 bereit');
-    const middle = await driver.wait(until.elementLocated(By.css('.status-bar .middle')), 10_000);
-    await driver.wait(until.elementTextIs(middle, 'Prüfplatz 3 bereit'), 10_000);
+    // Read from the page: WebKitWebDriver's own visibility check takes text in the clipped bar for hidden.
+    const shown = () =>
+      driver.executeScript<{ text: string; width: number; bottom: number }>(`
+        const middle = document.querySelector('.status-bar .middle');
+        const box = middle?.getBoundingClientRect();
+        return middle ? { text: middle.textContent.trim(), width: box.width, bottom: box.bottom } : null;`);
+    await driver.wait(async () => (await shown())?.text === 'Prüfplatz 3 bereit', 10_000);
+    const { width, bottom } = await shown();
+    assert.ok(width > 0 && bottom <= (await driver.executeScript<number>('return window.innerHeight')), 'laid out on screen');
   });
 
   test('the asset scheme answers HEAD with the headers only and refuses POST', async () => {
