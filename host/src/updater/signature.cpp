@@ -53,7 +53,7 @@ Outcome<PublicKey> parsePublicKey(std::string_view keyFileBase64) {
     if (!file) return Result::failure("the update public key is not Base64");
     std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
     std::vector<std::string_view> parts = lines(text);
-    if (parts.size() != 2 || !startsWith(parts[0], kUntrusted)) {
+    if (parts.size() != 2 || !startsWith(parts[0], kUntrusted) || !text.ends_with('\n')) {
         return Result::failure("the update public key is not a public key file");
     }
     auto key = decodeBase64(parts[1]);

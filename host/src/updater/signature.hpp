@@ -30,7 +30,7 @@ struct Signature {
     std::array<std::uint8_t, 64> globalSignature{};  // over `signature` followed by `trustedComment`
 };
 
-// Reads the Base64 of a two-line public key file (comment line, key line).
+// Reads the Base64 of a two-line public key file (comment line, key line, each ending in a line feed).
 Outcome<PublicKey> parsePublicKey(std::string_view keyFileBase64);
 
 // Reads the Base64 of a four-line signature file; only prehashed signatures are accepted.

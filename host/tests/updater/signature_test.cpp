@@ -160,6 +160,7 @@ TEST(PublicKeySetting, RefusesWhatIsNoPublicKeyFile) {
         {"key file", base64(comment + keyLine + "\n"), true},
         {"not Base64", "untrusted comment", false},
         {"one line only", base64(keyLine + "\n"), false},
+        {"no final line feed", base64(comment + keyLine), false},
         {"key line of a signature", base64(comment + std::string(keyLine).replace(0, 3, "RUQ") + "\n"), false},
         {"short key line", base64(comment + keyLine.substr(0, 52) + "\n"), false},
         {"empty", "", false},
