@@ -1,8 +1,9 @@
 // The inspection screen at line rate: the simulator sends 8 perspectives of 2448 x 2048 pictures, each
-// with 20 outlines of 100 points, at 2 parts per second. In Chromium (headless, software compositing):
-// time from an "image_datas" frame's arrival to the next animation frame after the grid shows every new
-// picture with its outlines, and long tasks over 50 ms per minute. In terminal-app under Xvfb: summed
-// PSS and CPU of the process tree after 1 and after N minutes, and a screenshot. Asserts nothing.
+// with 20 outlines of 100 points, at 2 parts per second. In both engines the UI's own once-a-minute
+// timing line: from the grid naming a batch's pictures to the frame after the last of them is on screen
+// with its outlines. Chromium (headless, software compositing): long tasks over 50 ms per minute, memory
+// and CPU. terminal-app under Xvfb: summed PSS and CPU of the process tree after 1 and after N minutes,
+// and a screenshot. Asserts nothing.
 //
 //   node --import tsx bench/inspection-load.ts [chromium seconds] [terminal-app minutes]
 import { chromium, type Page } from '@playwright/test';
@@ -15,9 +16,11 @@ import { startStaticServer } from '../e2e/support/staticServer.ts';
 import { commandLine, descendants, pssKb } from '../e2e/host/proc.ts';
 import { GroupProcess, hostBinary, repoRoot, requireHostBinary, run, startOpenbox, startXvfb, stopAll } from '../e2e/host/harness.ts';
 
-const chromiumSeconds = Number(process.argv[2] ?? 60);
+const chromiumSeconds = Number(process.argv[2] ?? 130);
 const hostMinutes = Number(process.argv[3] ?? 10);
 const outDir = join(repoRoot, 'out');
+/** The line the UI writes to its log once a minute about how fast new pictures reach the screen. */
+const TIMING_LINE = '[inspection] new pictures on screen after: ';
 
 const load = {
   mode: 'endless' as const,
@@ -31,9 +34,15 @@ const load = {
   looks: 4
 };
 
-function percentile(values: number[], p: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length === 0 ? Number.NaN : sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+
+/** Collects the page's long tasks from before the UI starts. */
+const LONG_TASKS = `window.__longTasks = [];
+new PerformanceObserver((list) => { for (const entry of list.getEntries()) window.__longTasks.push(entry.duration); })
+  .observe({ type: 'longtask', buffered: true });`;
+
+/** The measurements of the UI's timing lines: median, 95th percentile, updates. */
+function timingOf(line: string | undefined): string {
+  return line === undefined ? '-' : line.slice(line.indexOf(TIMING_LINE) + TIMING_LINE.length);
 }
 
 async function measureChromium(): Promise<void> {
@@ -42,31 +51,27 @@ async function measureChromium(): Promise<void> {
   const startedAt = performance.now();
   try {
     const page: Page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.addInitScript({ path: join(repoRoot, 'bench/inspectionProbe.js') });
+    await page.addInitScript({ content: LONG_TASKS });
+    const timingLines: string[] = [];
+    page.on('console', (message) => {
+      if (message.text().startsWith(TIMING_LINE)) timingLines.push(message.text());
+    });
     await page.goto(server.url);
     await page.waitForURL(/\/home$/);
     await page.waitForSelector('img.picture', { timeout: 30_000 });
-    await page.evaluate(() => {
-      const probe = (window as unknown as { __probe: { latencies: number[]; superseded: number; longTasks: number[] } }).__probe;
-      probe.latencies.length = 0;
-      probe.longTasks.length = 0;
-      probe.superseded = 0;
-    });
     await delay(chromiumSeconds * 1000);
-    const probe = await page.evaluate(() => (window as unknown as { __probe: { latencies: number[]; superseded: number; longTasks: number[] } }).__probe);
-    const minutes = chromiumSeconds / 60;
+    const longTasks = await page.evaluate(() => (window as unknown as { __longTasks: number[] }).__longTasks);
     const tree = descendants(process.pid).filter((pid) => commandLine(pid).includes('chromium'));
     const pss = tree.reduce((total, pid) => total + pssKb(pid), 0) / 1024;
     const cpu = tree.reduce((total, pid) => total + cpuSeconds(pid), 0);
+    const minutes = (performance.now() - startedAt) / 60_000;
     console.log(`\nChromium ${browser.version()}, headless, 1280 x 800, ${chromiumSeconds} s under load\n`);
     console.log('| measure | value |');
     console.log('|---|---|');
-    console.log(`| batches shown | ${probe.latencies.length} (${probe.superseded} superseded before they were shown) |`);
-    console.log(`| image_datas arrival to the frame after the grid shows it, median | ${percentile(probe.latencies, 50).toFixed(1)} ms |`);
-    console.log(`| same, 95th percentile | ${percentile(probe.latencies, 95).toFixed(1)} ms |`);
+    timingLines.forEach((line, i) => console.log(`| UI timing line, minute ${i + 1} | ${timingOf(line)} |`));
+    console.log(`| long tasks over 50 ms per minute | ${(longTasks.length / minutes).toFixed(1)} (longest ${Math.max(0, ...longTasks).toFixed(0)} ms) |`);
     console.log(`| summed PSS of the browser's process tree at the end | ${pss.toFixed(0)} MB |`);
-    console.log(`| CPU of the tree, whole run | ${((cpu / (performance.now() - startedAt)) * 1000 * 100).toFixed(0)} % of one core |`);
-    console.log(`| long tasks over 50 ms per minute | ${(probe.longTasks.length / minutes).toFixed(1)} (longest ${Math.max(0, ...probe.longTasks).toFixed(0)} ms) |`);
+    console.log(`| CPU of the tree, whole run | ${((cpu / (minutes * 60)) * 100).toFixed(0)} % of one core |`);
   } finally {
     await browser.close();
     await server.close();
@@ -100,7 +105,8 @@ async function measureHost(): Promise<void> {
     const cpu = tree.reduce((total, pid) => total + cpuSeconds(pid), 0);
     const at = performance.now();
     const share = (cpu - sinceCpu) / ((at - sinceAt) / 1000);
-    rows.push(`| ${label} | ${pss.toFixed(0)} MB | ${(share * 100).toFixed(0)} % of one core |`);
+    const last = host.output.split('\n').filter((line) => line.includes(TIMING_LINE)).at(-1);
+    rows.push(`| ${label} | ${pss.toFixed(0)} MB | ${(share * 100).toFixed(0)} % of one core | ${timingOf(last)} |`);
     return { cpu, at };
   };
   try {
@@ -113,8 +119,8 @@ async function measureHost(): Promise<void> {
     if (host.hasExited) throw new Error(`terminal-app exited:\n${host.output}`);
     sample(`after ${hostMinutes} minutes`, last.cpu, last.at);
     console.log(`\nterminal-app under Xvfb, ${hostMinutes} minutes under load; screenshot in out/bench-inspection-load.png\n`);
-    console.log('| when | summed PSS of the process tree | CPU of the tree since the last row |');
-    console.log('|---|---|---|');
+    console.log("| when | summed PSS of the process tree | CPU of the tree since the last row | the UI's last timing line |");
+    console.log('|---|---|---|---|');
     for (const row of rows) console.log(row);
   } finally {
     await host.stop();
