@@ -15,6 +15,7 @@ import {
   run,
   startOpenbox,
   startXvfb,
+  stopAll,
   waitFor,
   type Exit
 } from './harness.ts';
@@ -34,6 +35,7 @@ describe('terminal-app under faults', { concurrency: false }, () => {
   after(async () => {
     await backend?.stop();
     for (const host of started) await host.stop();
+    await stopAll();
   });
 
   async function startHost(env: NodeJS.ProcessEnv = {}): Promise<GroupProcess> {
