@@ -15,6 +15,7 @@ import {
   run,
   startOpenbox,
   startXvfb,
+  stopAll,
   waitFor,
   type Exit
 } from './harness.ts';
@@ -22,7 +23,6 @@ import {
 describe('terminal-app under faults', { concurrency: false }, () => {
   let display: string;
   let backend: TestBackend;
-  const started: GroupProcess[] = [];
 
   before(async () => {
     await requireHostBinary();
@@ -31,15 +31,14 @@ describe('terminal-app under faults', { concurrency: false }, () => {
     await startOpenbox(display);
   });
 
+  // Xvfb and openbox too: while they run, this file's process cannot end and the next file never starts.
   after(async () => {
     await backend?.stop();
-    for (const host of started) await host.stop();
+    await stopAll();
   });
 
   async function startHost(env: NodeJS.ProcessEnv = {}): Promise<GroupProcess> {
-    const host = await GroupProcess.start('terminal-app', hostBinary, [], { ...process.env, ...env, DISPLAY: display });
-    started.push(host);
-    return host;
+    return GroupProcess.start('terminal-app', hostBinary, [], { ...process.env, ...env, DISPLAY: display });
   }
 
   async function mainWindow(host: GroupProcess): Promise<string> {
