@@ -32,6 +32,7 @@ describe('terminal-app under faults', { concurrency: false }, () => {
     await startOpenbox(display);
   });
 
+  // Xvfb and openbox too: while they run, this file's process cannot end and the next file never starts.
   after(async () => {
     await backend?.stop();
     await stopAll();
