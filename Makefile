@@ -13,6 +13,7 @@ deps:
 UPDATE_TEST_FLAGS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUORIN_UPDATE_TEST_BUILD=ON \
 	-DQUORIN_UI_DIR=$(CURDIR)/build/update-ui -DQUORIN_UPDATE_TEST_PKI=$(CURDIR)/build/update-test-pki
 
+# build/automation: the test build of terminal-app that WebKitWebDriver drives in the real-host tests.
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build build -j $(JOBS)
@@ -21,6 +22,8 @@ build: deps
 	cmake --build build/update-test -j $(JOBS) --target terminal-app
 	cmake -S . -B build/update-next $(UPDATE_TEST_FLAGS) -DQUORIN_VERSION=43.8.0
 	cmake --build build/update-next -j $(JOBS) --target terminal-app
+	cmake -S . -B build/automation -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUORIN_AUTOMATION=ON -DQUORIN_UI_DIR=$(CURDIR)/build/update-ui
+	cmake --build build/automation -j $(JOBS) --target terminal-app
 
 test: build
 	scripts/test

@@ -7,6 +7,8 @@ import { WebSocketServer, type WebSocket } from 'ws';
 
 export const repoRoot = fileURLToPath(new URL('../..', import.meta.url));
 export const hostBinary = `${repoRoot}build/host/terminal-app`;
+/** The test build that a WebDriver server can drive (`-DQUORIN_AUTOMATION=ON`). */
+export const automationBinary = `${repoRoot}build/automation/host/terminal-app`;
 export const backendPort = 8888;
 
 /** Polls `condition` until it holds; fails with `what` after `timeoutMs`. */
@@ -122,13 +124,15 @@ export function run(command: string, args: string[], display: string): Promise<s
   );
 }
 
-export async function requireHostBinary(): Promise<void> {
+export async function requireBinary(binary: string): Promise<void> {
   try {
-    await access(hostBinary, constants.X_OK);
+    await access(binary, constants.X_OK);
   } catch {
-    throw new Error(`${hostBinary} is missing: build it first (cmake -B build && cmake --build build)`);
+    throw new Error(`${binary} is missing: build it first (make build)`);
   }
 }
+
+export const requireHostBinary = (): Promise<void> => requireBinary(hostBinary);
 
 /** Xvfb on a display number that it picks itself (-displayfd), so parallel runs never collide. */
 export async function startXvfb(): Promise<{ server: GroupProcess; display: string }> {

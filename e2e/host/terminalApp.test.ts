@@ -120,6 +120,16 @@ describe('terminal-app', { concurrency: false }, () => {
     await mainWindow();
   });
 
+  test('the crash message\'s button loads the UI again', async () => {
+    const window = await mainWindow();
+    const connectionsBefore = backend.connections;
+    await run('xdotool', ['windowactivate', '--sync', window], display);
+    // The button has the focus while the message is shown.
+    await run('xdotool', ['key', '--clearmodifiers', 'Return'], display);
+    await waitFor('the UI to connect again', 20_000, () => backend.connections > connectionsBefore);
+    assert.match(host.output, /loading the UI again at the operator's request/);
+  });
+
   test('closing the window ends the process with status 0', async () => {
     const window = await mainWindow();
     await run('xdotool', ['windowactivate', '--sync', window], display);

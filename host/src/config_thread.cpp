@@ -30,13 +30,13 @@ bool runOnThreadWithStack(std::size_t stackSize, void (*task)(void*), void* argu
     return started && pthread_join(thread, nullptr) == 0;
 }
 
-std::optional<StartupRecords> createStartupRecordsOnConfigThread() noexcept {
-    std::optional<StartupRecords> records;
+std::optional<CreatedRecords> createStartupRecordsOnConfigThread() noexcept {
+    std::optional<CreatedRecords> created;
     const bool ran = runOnThreadWithStack(
-        kConfigThreadStackSize, [](void* out) { static_cast<std::optional<StartupRecords>*>(out)->emplace(createStartupRecords()); },
-        &records);
+        kConfigThreadStackSize, [](void* out) { static_cast<std::optional<CreatedRecords>*>(out)->emplace(createStartupRecords()); },
+        &created);
     if (!ran) return std::nullopt;
-    return records;
+    return created;
 }
 
 }  // namespace quorin::config

@@ -14,6 +14,6 @@ inline constexpr std::size_t kConfigThreadStackSize = 8u * 1024u * 1024u;
 bool runOnThreadWithStack(std::size_t stackSize, void (*task)(void*), void* argument) noexcept;
 
 // Creates the start-up records on a thread with an 8 MiB stack; nullopt when that thread cannot start.
-std::optional<StartupRecords> createStartupRecordsOnConfigThread() noexcept;
+std::optional<CreatedRecords> createStartupRecordsOnConfigThread() noexcept;
 
 }  // namespace quorin::config

@@ -3,37 +3,11 @@
 #include "webview/origin.hpp"
 #include "webview/web_view.hpp"
 
-#include <chrono>
-#include <memory>
-#include <string>
+#include <cstdlib>
 
 namespace quorin::webview {
 
 namespace {
-
-constexpr std::size_t kMaxRestarts = 3;
-constexpr auto kRestartWindow = std::chrono::seconds(60);
-
-constexpr const char* kCrashMessage =
-    "Die Bedienoberfläche wurde wiederholt unerwartet beendet.\n"
-    "Bitte das Terminal neu starten.";
-
-const char* describe(WebKitWebProcessTerminationReason reason) {
-    switch (reason) {
-        case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
-        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
-        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was terminated";
-    }
-    return "ended";
-}
-
-// Large enough to read on the station's touch screen from arm's length.
-std::unique_ptr<PangoAttrList, decltype(&pango_attr_list_unref)> crashMessageAttributes() {
-    std::unique_ptr<PangoAttrList, decltype(&pango_attr_list_unref)> attributes(pango_attr_list_new(),
-                                                                                 pango_attr_list_unref);
-    pango_attr_list_insert(attributes.get(), pango_attr_scale_new(2.0));
-    return attributes;
-}
 
 void applyWindowRecord(GtkWindow* window, const config::MainWindowConfig& record) {
     gtk_window_set_title(window, record.title);
@@ -53,41 +27,66 @@ void applyWindowRecord(GtkWindow* window, const config::MainWindowConfig& record
 
 }  // namespace
 
-MainWindow::MainWindow(const config::StartupRecords& records)
-    : startUri_(std::string("terminal://") + kHost + records.window.startPath),
-      context_(createWebContext(records.host, records.assets)),
+MainWindow::MainWindow(const config::StartupRecords& records, bridge::WebBridge& bridge, bool automation)
+    : context_(createWebContext(records.host, records.assets)),
       window_(GTK_WIDGET(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
       pages_(gtk_stack_new()),
-      view_(createWebView(context_.get())),
-      crashMessage_(gtk_label_new(kCrashMessage)),
-      crashGuard_(kMaxRestarts, kRestartWindow) {
+      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(createWebView(context_.get(), automation)))),
+      inspector_(WEBKIT_WEB_INSPECTOR(g_object_ref(webkit_web_view_get_inspector(view_.get())))),
+      fullscreen_(records.window.fullscreen) {
     auto* window = GTK_WINDOW(window_.get());
     applyWindowRecord(window, records.window);
-    gtk_label_set_justify(GTK_LABEL(crashMessage_), GTK_JUSTIFY_CENTER);
-    gtk_label_set_attributes(GTK_LABEL(crashMessage_), crashMessageAttributes().get());
-    gtk_stack_add_named(GTK_STACK(pages_), GTK_WIDGET(view_), "view");
-    gtk_stack_add_named(GTK_STACK(pages_), crashMessage_, "crash-message");
+    gtk_stack_add_named(GTK_STACK(pages_), GTK_WIDGET(view_.get()), "view");
+    recovery_ = std::make_unique<CrashRecovery>(GTK_STACK(pages_), view_.get(), localUri(records.window.startPath));
     gtk_container_add(GTK_CONTAINER(window), pages_);
+    bridge.attach(view_.get());
 
     g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), this);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+    g_signal_connect(inspector_.get(), "attach", G_CALLBACK(onInspectorAttach), this);
+    g_signal_connect(inspector_.get(), "closed", G_CALLBACK(onInspectorClosed), this);
 
     gtk_widget_show_all(window_.get());
-    gtk_stack_set_visible_child(GTK_STACK(pages_), GTK_WIDGET(view_));
+    gtk_stack_set_visible_child(GTK_STACK(pages_), GTK_WIDGET(view_.get()));
+    gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
     gtk_window_present(window);
-    loadStartPage();
+    recovery_->loadUi();
 }
 
 MainWindow::~MainWindow() {
+    recovery_.reset();
+    g_signal_handlers_disconnect_by_data(inspector_.get(), this);
     if (!destroyed_) {
         g_signal_handlers_disconnect_by_data(window_.get(), this);
-        g_signal_handlers_disconnect_by_data(view_, this);
         gtk_widget_destroy(window_.get());
     }
 }
 
-void MainWindow::loadStartPage() {
-    webkit_web_view_load_uri(view_, startUri_.c_str());
+int MainWindow::exitStatus() const noexcept {
+    return recovery_ && recovery_->gaveUp() ? EXIT_FAILURE : EXIT_SUCCESS;
+}
+
+// The window system confirms full-screen only later: the state asked for is what the next toggle
+// reverses, so that two quick presses toggle twice.
+void MainWindow::setFullscreen(bool fullscreen) {
+    fullscreen_ = fullscreen;
+    if (fullscreen) {
+        gtk_window_fullscreen(GTK_WINDOW(window_.get()));
+    } else {
+        gtk_window_unfullscreen(GTK_WINDOW(window_.get()));
+    }
+}
+
+bool MainWindow::devtoolsOpen() const {
+    return devtoolsShown_;
+}
+
+void MainWindow::setDevtoolsOpen(bool open) {
+    if (open) {
+        webkit_web_inspector_show(inspector_.get());
+    } else {
+        webkit_web_inspector_close(inspector_.get());
+    }
+    devtoolsShown_ = open;
 }
 
 void MainWindow::onDestroy(GtkWidget*, gpointer self) {
@@ -95,17 +94,15 @@ void MainWindow::onDestroy(GtkWidget*, gpointer self) {
     gtk_main_quit();
 }
 
-// A dead web process must not leave a blank window: load the UI again, unless it keeps dying.
-void MainWindow::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer raw) {
-    auto* self = static_cast<MainWindow*>(raw);
-    if (self->crashGuard_.allowRestart(CrashGuard::Clock::now())) {
-        g_printerr("terminal-app: the web process %s; loading the UI again\n", describe(reason));
-        self->loadStartPage();
-        return;
-    }
-    g_printerr("terminal-app: the web process %s more than %zu times within %lld s; not loading the UI again\n",
-               describe(reason), kMaxRestarts, static_cast<long long>(kRestartWindow.count()));
-    gtk_stack_set_visible_child(GTK_STACK(self->pages_), self->crashMessage_);
+gboolean MainWindow::onInspectorAttach(WebKitWebInspector*, gpointer self) {
+    static_cast<MainWindow*>(self)->devtoolsShown_ = true;
+    g_printerr("terminal-app: developer tools opened\n");
+    return FALSE;
+}
+
+void MainWindow::onInspectorClosed(WebKitWebInspector*, gpointer self) {
+    static_cast<MainWindow*>(self)->devtoolsShown_ = false;
+    g_printerr("terminal-app: developer tools closed\n");
 }
 
 }  // namespace quorin::webview

@@ -3,7 +3,11 @@
 #include "assets/brotli.hpp"
 #include "webview/origin.hpp"
 
+#include <libsoup/soup.h>
+
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace quorin::webview {
 
@@ -14,8 +18,24 @@ void finishWithError(WebKitURISchemeRequest* request, GIOErrorEnum code, const c
     webkit_uri_scheme_request_finish_error(request, error);
 }
 
+// `body` (possibly empty, for HEAD) with a status line and the headers that describe the file.
+void finish(WebKitURISchemeRequest* request, int status, const char* reason, GBytes* body, const char* contentType,
+            std::size_t contentLength) {
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(body);
+    g_autoptr(WebKitURISchemeResponse) response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+    webkit_uri_scheme_response_set_status(response, status, reason);
+    webkit_uri_scheme_response_set_content_type(response, contentType);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", contentType);
+    soup_message_headers_replace(headers, "Content-Length", std::to_string(contentLength).c_str());
+    if (status == 405) soup_message_headers_replace(headers, "Allow", "GET, HEAD");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+}
+
 // Decompresses the file for this one response; the stream owns the bytes until WebKit drops it.
-void respond(WebKitURISchemeRequest* request, const assets::Asset& asset) {
+void respond(WebKitURISchemeRequest* request, const assets::Asset& asset, bool withBody) {
     std::unique_ptr<guchar, decltype(&g_free)> body(static_cast<guchar*>(g_malloc(asset.size)), g_free);
     if (!assets::decompressInto(asset, {body.get(), asset.size})) {
         g_printerr("terminal-app: embedded file %.*s is corrupt\n", static_cast<int>(asset.path.size()),
@@ -23,19 +43,22 @@ void respond(WebKitURISchemeRequest* request, const assets::Asset& asset) {
         finishWithError(request, G_IO_ERROR_INVALID_DATA, "corrupt embedded file");
         return;
     }
-    g_autoptr(GBytes) bytes = g_bytes_new_take(body.release(), asset.size);
-    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_autoptr(WebKitURISchemeResponse) response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.size));
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response, asset.contentType);
-    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_autoptr(GBytes) bytes = withBody ? g_bytes_new_take(body.release(), asset.size) : g_bytes_new(nullptr, 0);
+    finish(request, 200, "OK", bytes, asset.contentType, asset.size);
 }
 
 void handleRequest(WebKitURISchemeRequest* request, gpointer data) {
     const auto* assets = static_cast<const assets::AssetTable*>(data);
     if (!isLocalOrigin(webkit_uri_scheme_request_get_uri(request))) {
         finishWithError(request, G_IO_ERROR_NOT_FOUND, "unknown host");
+        return;
+    }
+    const char* rawMethod = webkit_uri_scheme_request_get_http_method(request);
+    const std::string_view method = rawMethod != nullptr ? rawMethod : "GET";
+    if (method != "GET" && method != "HEAD") {
+        static constexpr std::string_view kRefusal = "method not allowed\n";
+        g_autoptr(GBytes) body = g_bytes_new_static(kRefusal.data(), kRefusal.size());
+        finish(request, 405, "Method Not Allowed", body, "text/plain; charset=utf-8", kRefusal.size());
         return;
     }
     const char* rawPath = webkit_uri_scheme_request_get_path(request);
@@ -45,7 +68,7 @@ void handleRequest(WebKitURISchemeRequest* request, gpointer data) {
         finishWithError(request, G_IO_ERROR_NOT_FOUND, "not found");
         return;
     }
-    respond(request, *asset);
+    respond(request, *asset, method == "GET");
 }
 
 }  // namespace

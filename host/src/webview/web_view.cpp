@@ -1,6 +1,7 @@
 #include "webview/web_view.hpp"
 
-#include "webview/origin.hpp"
+#include "services/opener.hpp"
+#include "webview/navigation.hpp"
 #include "webview/scheme.hpp"
 
 #include <string>
@@ -9,22 +10,42 @@ namespace quorin::webview {
 
 namespace {
 
-const char* navigationTarget(WebKitPolicyDecision* decision) {
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+NavigationRequest describe(WebKitNavigationAction* action, WebKitPolicyDecisionType type) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    const guint modifiers = webkit_navigation_action_get_modifiers(action);
+    return {
+        .kind = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationKind::NewWindow
+                                                                      : NavigationKind::Navigation,
+        .uri = uri != nullptr ? uri : "",
+        .linkClick = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                     webkit_navigation_action_is_user_gesture(action),
+        .ctrl = (modifiers & GDK_CONTROL_MASK) != 0,
+        .shift = (modifiers & GDK_SHIFT_MASK) != 0,
+        .middleButton = webkit_navigation_action_get_mouse_button(action) == 2,
+    };
 }
 
-// The view shows only the UI: navigations to any other origin and new windows are refused.
+// Runs for the view and for each of its frames, so no document of another origin loads anywhere.
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    const char* uri = navigationTarget(decision);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isLocalOrigin(uri)) return FALSE;
-    g_printerr("terminal-app: refused %s to %s\n",
-               type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? "new window" : "navigation",
-               uri != nullptr ? uri : "(no address)");
+    const NavigationRequest request = describe(
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)), type);
+    switch (decideNavigation(request)) {
+        case NavigationDecision::Allow: return FALSE;
+        case NavigationDecision::OpenOutside:
+            webkit_policy_decision_ignore(decision);
+            services::openExternally(std::string(request.uri));
+            return TRUE;
+        case NavigationDecision::Refuse: break;
+    }
+    g_printerr("terminal-app: refused %s to %s\n", request.kind == NavigationKind::NewWindow ? "new window" : "navigation",
+               request.uri.empty() ? "(no address)" : std::string(request.uri).c_str());
     webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
     return TRUE;
 }
 
@@ -39,16 +60,21 @@ GObjectPtr<WebKitWebContext> createWebContext(const config::HostConfig& host, co
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(dataManager));
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     registerAssetScheme(context.get(), assets);
+    // No resource cache, so no camera picture lands on the panel PC's flash. Set after the sandbox
+    // and the scheme: set before them, a web process started after a crash could not open the display.
+    webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return context;
 }
 
-WebKitWebView* createWebView(WebKitWebContext* context) {
-    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+WebKitWebView* createWebView(WebKitWebContext* context, bool automation) {
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "is-controlled-by-automation", automation, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
     return view;
 }
 

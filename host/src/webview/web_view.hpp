@@ -8,13 +8,15 @@
 
 namespace quorin::webview {
 
-// The web context of the UI: per-user data and cache directories named by the identifier, the web
-// process sandbox on, and the embedded assets served under the private scheme. `assets` must
-// outlive the context.
+// The web context of the UI: per-user data and cache directories named by the identifier, no
+// resource cache, the web process sandbox on, and the embedded assets served under the private
+// scheme. `assets` must outlive the context.
 GObjectPtr<WebKitWebContext> createWebContext(const config::HostConfig& host, const assets::AssetTable& assets);
 
-// A web view in `context` that writes the page's console to standard output and never leaves the
-// UI's origin. The returned widget is floating, for a container to take.
-WebKitWebView* createWebView(WebKitWebContext* context);
+// A web view in `context` that writes the page's console to standard output, never leaves the UI's
+// origin (links that leave it go to the system's handler), shows no context menu and has the
+// developer tools (opened by the host command only). `automation`: the view is driven by a
+// WebDriver session (test builds). The returned widget is floating, for a container to take.
+WebKitWebView* createWebView(WebKitWebContext* context, bool automation);
 
 }  // namespace quorin::webview

@@ -1,0 +1,108 @@
+// The host's commands as the real UI triggers them in terminal-app under Xvfb and openbox: F11, F12,
+// the double Escape, and the host answers of the UI's update check.
+import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { setTimeout as delay } from 'node:timers/promises';
+import {
+  GroupProcess,
+  TestBackend,
+  hostBinary,
+  requireHostBinary,
+  run,
+  startOpenbox,
+  startXvfb,
+  stopAll,
+  waitFor
+} from './harness.ts';
+
+describe('terminal-app host commands', { concurrency: false }, () => {
+  let display: string;
+  let backend: TestBackend;
+  let host: GroupProcess;
+  let window: string;
+  const scratch = mkdtempSync(join(tmpdir(), "host-commands-it's-"));
+  const marker = join(scratch, 'relaunched');
+  const appImage = join(scratch, 'app.AppImage');
+
+  before(async () => {
+    await requireHostBinary();
+    writeFileSync(appImage, `#!/bin/sh\necho "$0" > '${marker.replaceAll("'", "'\\''")}'\n`, { mode: 0o755 });
+    backend = await TestBackend.start();
+    ({ display } = await startXvfb());
+    await startOpenbox(display);
+    host = await GroupProcess.start('terminal-app', hostBinary, [], { ...process.env, DISPLAY: display, APPIMAGE: appImage });
+    window = await waitFor('the window "Quorin AI"', 20_000, async () => {
+      if (host.hasExited) throw new Error(`terminal-app exited early:\n${host.output}`);
+      const ids = await run('xdotool', ['search', '--name', '^Quorin AI$'], display).catch(() => '');
+      return ids.trim().split('\n')[0];
+    });
+    await waitFor('the UI to connect', 30_000, () => backend.connections > 0);
+  });
+
+  after(async () => {
+    await backend?.stop();
+    await stopAll();
+  });
+
+  const isFullscreen = async () =>
+    (await run('xprop', ['-id', window, '_NET_WM_STATE'], display)).includes('_NET_WM_STATE_FULLSCREEN');
+
+  async function press(...keys: string[]): Promise<void> {
+    await run('xdotool', ['windowactivate', '--sync', window], display);
+    await run('xdotool', ['key', '--clearmodifiers', '--delay', '50', ...keys], display);
+  }
+
+  test("the UI's update check gets the host's version and the unconfigured update service's answer", async () => {
+    await waitFor('the host update check', 20_000, () => /checkHostUpdate\(\): error/.test(host.output));
+    assert.match(host.output, /\[host-updater\] check\(\): current app version = 43\.7\.0/);
+    assert.match(host.output, /APPIMAGE=.*app\.AppImage \| exe=.*terminal-app \| host_version=43\.7\.0/);
+    assert.match(host.output, /update service not configured/);
+    assert.doesNotMatch(host.output, /Host bridge not available/);
+  });
+
+  test('F11 leaves full-screen for an 800 x 600 window titled "Quorin AI" and returns', async () => {
+    await waitFor('full-screen at start', 10_000, isFullscreen);
+    await press('F11');
+    await waitFor('the window to leave full-screen', 10_000, async () => !(await isFullscreen()));
+    await waitFor('the windowed size', 10_000, async () => {
+      const geometry = await run('xwininfo', ['-id', window], display);
+      return /Width: 800\n/.test(geometry) && /Height: 600\n/.test(geometry);
+    });
+    assert.equal((await run('xdotool', ['getwindowname', window], display)).trim(), 'Quorin AI');
+    const frame = await run('xprop', ['-id', window, '_NET_FRAME_EXTENTS'], display);
+    const [, , top] = (/= (\d+), (\d+), (\d+), (\d+)/.exec(frame) ?? []).slice(1).map(Number);
+    assert.ok(top > 0, `a title bar: ${frame}`);
+    await press('F11');
+    await waitFor('full-screen again', 10_000, isFullscreen);
+  });
+
+  test('two quick F11 presses toggle twice', async () => {
+    await press('F11', 'F11');
+    await delay(1000);
+    assert.equal(await isFullscreen(), true);
+    await waitFor('the window at screen size', 10_000, async () =>
+      /Width: 1280\n/.test(await run('xwininfo', ['-id', window], display))
+    );
+  });
+
+  test('F12 opens the developer tools and F12 again closes them', async () => {
+    const opened = () => (host.output.match(/developer tools opened/g) ?? []).length;
+    const closed = () => (host.output.match(/developer tools closed/g) ?? []).length;
+    await press('F12');
+    await waitFor('the inspector to attach', 20_000, () => opened() === 1);
+    await press('F12');
+    await waitFor('the inspector to close', 20_000, () => closed() === 1);
+    assert.equal(opened(), 1);
+  });
+
+  test('Escape twice relaunches the application image and ends the host with status 0', async () => {
+    await press('Escape', 'Escape');
+    const exit = await Promise.race([host.exited, delay(15_000).then(() => null)]);
+    assert.deepEqual(exit, { code: 0, signal: null }, `terminal-app did not end:\n${host.output}`);
+    assert.match(host.output, new RegExp(`\\[relaunch\\] spawning: ${appImage.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\n`));
+    await waitFor('the application image to start', 10_000, () => existsSync(marker));
+  });
+});

@@ -1,0 +1,192 @@
+// The real UI in the real engine: the WebDriver test build of terminal-app, driven through Debian's
+// WebKitWebDriver, against the station simulator. Also shows that no page but the local UI loads in
+// the view or in a frame of it, so nothing else can reach the command bridge.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import { type AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { setTimeout as delay } from 'node:timers/promises';
+import { Builder, By, Key, until, type WebDriver } from 'selenium-webdriver';
+import { Simulator } from '../../sim/src/index.ts';
+import { GroupProcess, automationBinary, requireBinary, startOpenbox, startXvfb, stopAll, waitFor } from './harness.ts';
+
+const DRIVER_PORT = 4444;
+
+/** A remote site: its pages try the bridge and report back to the server that served them. */
+function startRemoteSite(): Promise<{ server: Server; port: number; requests: string[] }> {
+  const requests: string[] = [];
+  const page = `<!doctype html><script>
+    const report = (what) => fetch('/ran?' + what);
+    report('bridge=' + typeof window.hostBridge);
+    try {
+      window.webkit.messageHandlers.hostBridge
+        .postMessage(JSON.stringify({ cmd: 'plugin:process|exit', args: { code: 77 } }))
+        .then((answer) => report('answer=' + answer), (error) => report('refused=' + error));
+    } catch (error) { report('threw=' + error); }
+  </script>`;
+  const server = createServer((request, response) => {
+    requests.push(request.url ?? '');
+    response.writeHead(200, { 'content-type': 'text/html' }).end(page);
+  });
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () => resolve({ server, port: (server.address() as AddressInfo).port, requests }))
+  );
+}
+
+/**
+ * The system's default handler for http, https and mailto links, as GIO finds it through the XDG
+ * directories: a script that appends each address it is given to `opened`. Nothing handles tel.
+ */
+function fakeLinkHandler(): { env: NodeJS.ProcessEnv; opened: string } {
+  const root = mkdtempSync(join(tmpdir(), 'link-handler-'));
+  const opened = join(root, 'opened.txt');
+  const script = join(root, 'fake-browser');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  mkdirSync(join(root, 'data/applications'), { recursive: true });
+  mkdirSync(join(root, 'config'), { recursive: true });
+  writeFileSync(
+    join(root, 'data/applications/fake-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Fake browser\nExec=${script} %u\n` +
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n'
+  );
+  const schemes = ['http', 'https', 'mailto'].map((scheme) => `x-scheme-handler/${scheme}=fake-browser.desktop`);
+  writeFileSync(join(root, 'config/mimeapps.list'), `[Default Applications]\n${schemes.join('\n')}\n`);
+  return {
+    // No system directories, so that no installed application takes a link; GSettings keeps its schemas.
+    env: {
+      XDG_DATA_HOME: join(root, 'data'),
+      XDG_DATA_DIRS: join(root, 'none'),
+      XDG_CONFIG_HOME: join(root, 'config'),
+      GSETTINGS_SCHEMA_DIR: '/usr/share/glib-2.0/schemas'
+    },
+    opened
+  };
+}
+
+describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
+  const links = fakeLinkHandler();
+  let sim: Simulator;
+  let driverProcess: GroupProcess;
+  let driver: WebDriver;
+  let remote: Awaited<ReturnType<typeof startRemoteSite>>;
+
+  before(async () => {
+    await requireBinary(automationBinary);
+    sim = await Simulator.start({ port: 8888, imagePort: 0, autoplay: false, log: () => {} });
+    remote = await startRemoteSite();
+    const { display } = await startXvfb();
+    await startOpenbox(display);
+    driverProcess = await GroupProcess.start('WebKitWebDriver', 'WebKitWebDriver', [`--port=${DRIVER_PORT}`], {
+      ...process.env,
+      ...links.env,
+      DISPLAY: display
+    });
+    await waitFor('WebKitWebDriver to listen', 10_000, async () => {
+      if (driverProcess.hasExited) throw new Error(`WebKitWebDriver exited: ${driverProcess.output}`);
+      return fetch(`http://127.0.0.1:${DRIVER_PORT}/status`).then((answer) => answer.ok, () => false);
+    });
+    try {
+      driver = await new Builder()
+        .usingServer(`http://127.0.0.1:${DRIVER_PORT}`)
+        .withCapabilities({ browserName: 'terminal-app', 'webkitgtk:browserOptions': { binary: automationBinary, args: [] } })
+        .build();
+    } catch (error) {
+      throw new Error(`no WebDriver session: ${String(error)}\n${driverProcess.output}`);
+    }
+  });
+
+  after(async () => {
+    await driver?.quit().catch(() => {});
+    await sim?.stop();
+    remote?.server.close();
+    remote?.server.closeAllConnections();
+    await stopAll();
+  });
+
+  test('the UI reaches /home against the simulator and shows the station info text in the status bar', async () => {
+    await driver.wait(until.urlIs('terminal://localhost/home'), 30_000);
+    sim.station.setInfoText('Prüfplatz 3 bereit');
+    const middle = await driver.wait(until.elementLocated(By.css('.status-bar .middle')), 10_000);
+    await driver.wait(until.elementTextIs(middle, 'Prüfplatz 3 bereit'), 10_000);
+  });
+
+  test('the asset scheme answers HEAD with the headers only and refuses POST', async () => {
+    const answers = await driver.executeAsyncScript<Record<string, unknown>>(`
+      const done = arguments[arguments.length - 1];
+      (async () => {
+        const get = await fetch('/index.html');
+        const body = await get.text();
+        const head = await fetch('/index.html', { method: 'HEAD' });
+        const post = await fetch('/index.html', { method: 'POST', body: 'x' });
+        done({
+          getType: get.headers.get('content-type'), getLength: Number(get.headers.get('content-length')), bodyLength: new TextEncoder().encode(body).length,
+          headStatus: head.status, headLength: Number(head.headers.get('content-length')), headBody: (await head.text()).length,
+          postStatus: post.status, postAllow: post.headers.get('allow')
+        });
+      })().catch((error) => done({ error: String(error) }));`);
+    assert.equal(answers.getType, 'text/html');
+    assert.ok(Number(answers.getLength) > 0);
+    assert.equal(answers.getLength, answers.bodyLength);
+    assert.deepEqual(
+      { headStatus: answers.headStatus, headLength: answers.headLength, headBody: answers.headBody },
+      { headStatus: 200, headLength: answers.getLength, headBody: 0 }
+    );
+    assert.deepEqual({ postStatus: answers.postStatus, postAllow: answers.postAllow }, { postStatus: 405, postAllow: 'GET, HEAD' });
+  });
+
+  test('neither a remote page nor a remote frame loads, so none of them reaches the bridge', async () => {
+    const site = `http://127.0.0.1:${remote.port}`;
+    await driver.executeScript(`
+      const frame = document.createElement('iframe');
+      frame.src = '${site}/frame.html';
+      document.body.append(frame);
+      setTimeout(() => { location.href = '${site}/page.html'; }, 200);`);
+    const hostOutput = () => (driverProcess.output.match(/refused navigation to http:\/\/127\.0\.0\.1:\d+\/\w+\.html/g) ?? []);
+    await waitFor('the host to refuse both', 10_000, () => hostOutput().length >= 2);
+    // Time for anything that did load to run its script and report back.
+    await delay(1000);
+    assert.deepEqual(remote.requests, []);
+    assert.equal(await driver.getCurrentUrl(), 'terminal://localhost/home');
+    const answer = await driver.executeAsyncScript<string>(
+      `const done = arguments[arguments.length - 1];
+       window.hostBridge.invoke('plugin:app|version').then(done, (error) => done('failed: ' + error));`
+    );
+    assert.equal(answer, '43.7.0');
+  });
+
+  test('links leaving the UI go to the system handler when clicked to open elsewhere, and nothing else does', async () => {
+    const site = `http://127.0.0.1:${remote.port}`;
+    await driver.executeScript(`
+      const add = (id, href, target) => {
+        const link = Object.assign(document.createElement('a'), { id, href, textContent: id });
+        if (target) link.target = target;
+        link.style.cssText = 'position:fixed;left:10px;z-index:100000;background:#fff;display:block;top:' + (10 + 40 * document.querySelectorAll('a[id^=link-]').length) + 'px';
+        document.body.append(link);
+      };
+      add('link-blank', 'https://example.com/help?ticket=1', '_blank');
+      add('link-ctrl', '${site}/ctrl.html');
+      add('link-mail', 'mailto:service@example.com', '_blank');
+      add('link-tel', 'tel:+4912345', '_blank');
+      add('link-file', 'file:///etc/hostname', '_blank');
+      add('link-plain', 'https://example.com/plain');`);
+    const click = (id: string) => driver.findElement(By.id(id)).click();
+    await click('link-blank');
+    await driver.actions().keyDown(Key.CONTROL).click(driver.findElement(By.id('link-ctrl'))).keyUp(Key.CONTROL).perform();
+    await click('link-mail');
+    await click('link-tel');
+    await click('link-file');
+    await click('link-plain');
+    const opened = () => (existsSync(links.opened) ? readFileSync(links.opened, 'utf8').trim().split('\n') : []);
+    await waitFor('the handler to get three links', 10_000, () => opened().length >= 3);
+    await waitFor('the missing tel handler to be logged', 10_000, () => /no application opened the tel: link/.test(driverProcess.output));
+    assert.deepEqual(opened().sort(), [`${site}/ctrl.html`, 'https://example.com/help?ticket=1', 'mailto:service@example.com']);
+    // WebKit itself stops a file: link of this page before the host is asked.
+    assert.match(driverProcess.output, /refused new window to file:\/\/\/etc\/hostname|Not allowed to load local resource: file:\/\/\/etc\/hostname/);
+    assert.match(driverProcess.output, /refused navigation to https:\/\/example\.com\/plain/);
+    assert.deepEqual(remote.requests, []);
+    assert.equal(await driver.getCurrentUrl(), 'terminal://localhost/home');
+  });
+});
