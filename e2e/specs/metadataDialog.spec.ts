@@ -70,6 +70,13 @@ test.describe('metadata dialog', () => {
     await page.screenshot({ path: testInfo.outputPath('metadata-refused.png') });
   });
 
+  test('an open list is scrolled into the dialog\'s view', async ({ page, backend }) => {
+    await backend.start({ inputs: true });
+    await openDialog(page);
+    await dialog(page).getByRole('button', { name: 'Ohne' }).click();
+    await expect(page.getByRole('option', { name: 'Eloxal' })).toBeInViewport({ ratio: 1 });
+  });
+
   test('while disconnected it says so and stays open', async ({ page, backend }) => {
     const sim = await backend.start({ inputs: true });
     await openDialog(page);

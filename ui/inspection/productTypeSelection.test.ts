@@ -107,6 +107,14 @@ describe('product type selection, choosing', () => {
     expect(requests()).toEqual(['A', 'A']);
   });
 
+  it('after an answer without progress, a refused next choice falls back to the answered type', () => {
+    selector.choose('B');
+    fake.receive('product_type', 'B');
+    selector.choose('C');
+    fake.receive('error', { event: 'product_type', error: 'Produkt gesperrt' });
+    expect(shown()).toBe('B');
+  });
+
   it('holds one request at most, and an unanswered second choice falls back to the confirmed type', async () => {
     selector.choose('B');
     await vi.advanceTimersByTimeAsync(1000);

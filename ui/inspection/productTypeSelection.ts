@@ -37,9 +37,12 @@ export function createProductTypeSelection(): ProductTypeSelection {
     if (types.length > 0 && get(selection) === '') selection.set(get(currentProductType) ?? types[0]);
   };
 
+  // What the backend reports is also what an unanswered choice falls back to.
   const followBackend = (): void => {
     const current = get(currentProductType);
-    if (current !== null && get(productTypes).includes(current)) selection.set(current);
+    if (current === null || !get(productTypes).includes(current)) return;
+    selection.set(current);
+    pendingPrevious = current;
   };
 
   // The backend is switching to the type shown: its answer will come as the new current product type.
@@ -79,7 +82,7 @@ export function createProductTypeSelection(): ProductTypeSelection {
         if (pending !== mine) return;
         handle(...args);
         dropPending();
-        selection.set(previous);
+        selection.set(pendingPrevious);
       };
     const sendFailed = ifInFlight((error: unknown) => console.error('Failed to send product type change:', error));
 
