@@ -15,6 +15,7 @@ import {
   run,
   startOpenbox,
   startXvfb,
+  stopAll,
   waitFor,
   type Exit
 } from './harness.ts';
@@ -34,6 +35,8 @@ describe('terminal-app under faults', { concurrency: false }, () => {
   after(async () => {
     await backend?.stop();
     for (const host of started) await host.stop();
+    // Xvfb and openbox too: while they run, this file's process never ends.
+    await stopAll();
   });
 
   async function startHost(env: NodeJS.ProcessEnv = {}): Promise<GroupProcess> {
