@@ -160,6 +160,8 @@ test.describe('station status', () => {
     await page.clock.install();
     const sim = await backend.start();
     await openHome(page);
+    // The installed clock still runs with real time; paused, only runFor moves it.
+    await page.clock.pauseAt(Date.now() + 1000);
     const reset = page.getByRole('button', { name: 'Reset loop cycle' });
     sim.push('recording_state', { modus: 'default', state: 'recording', message: 'Station 2 wird aufgenommen.' });
     await expect(page.getByRole('status', { name: 'Station status' })).toHaveText('Station 2 wird aufgenommen.');

@@ -40,7 +40,7 @@ test.describe('error landing card', () => {
     sim.station.showErrorPage({
       title: 'Fehler',
       code: 42,
-      message: '<p>Kamera 2 liefert keine Bilder.</p><p>Bitte prüfen:</p><ul><li>Kabel</li><li>Strom</li></ul>'
+      message: '<p>Kamera 2 liefert keine Bilder.</p><p>Bitte prüfen:</p><ul><li>Kabel</li><li>Strom</li></ul><p>Danach neu starten.</p>'
     });
 
     const card = page.locator(CARD);
@@ -48,6 +48,7 @@ test.describe('error landing card', () => {
     await expect(card.getByText('Kamera 2 liefert keine Bilder.')).toBeVisible();
     await expect(card.locator('li').first()).toHaveCSS('list-style-type', 'disc');
     await expect(card.locator('p').nth(1)).toHaveCSS('margin-top', '12px');
+    await expect(card.getByText('Danach neu starten.')).toHaveCSS('margin-top', '12px');
     await page.screenshot({ path: testInfo.outputPath('error-over-home.png') });
 
     const overlays = page.getByRole('button', { name: 'Toggle result overlays' });
@@ -57,6 +58,15 @@ test.describe('error landing card', () => {
     await card.getByRole('button', { name: 'Schließen' }).click();
     await expect(card).toHaveCount(0);
     await sim.waitForMessage('confirm_error_page');
+  });
+
+  test('a message longer than the screen scrolls inside the card, whose button stays on screen', async ({ page }) => {
+    const backend = await homeOnScriptedBackend(page);
+    backend.push('error_page', { title: 'Fehler', message: '<p>Zeile</p>'.repeat(40) });
+    const button = page.locator(CARD).getByRole('button', { name: 'Schließen' });
+    await expect(button).toBeInViewport({ ratio: 1 });
+    await button.click();
+    await expect.poll(() => backend.count('confirm_error_page')).toBe(1);
   });
 
   test('backend HTML with handlers and script links runs nothing and restyles nothing', async ({ page, backend }) => {

@@ -59,6 +59,25 @@ test.describe('product type selector', () => {
     expect(consoleLines).toContain('[warning] Product type change timed out, reverting to previous value');
   });
 
+  test('an open list lies over the status message in the content area', async ({ page, backend }) => {
+    const types = ['Gehäuse G-100', 'Gehäuse G-200', 'Deckel D-50', 'Deckel D-60', 'Rahmen R-1', 'Welle W-9'];
+    const sim = await backend.start({ overrides: { product_types: types } });
+    await page.goto('/');
+    await expect(page.getByText('Bereit. Bitte das nächste Teil einlegen.')).toBeVisible();
+    await selector(page).click();
+    const entry = page.getByRole('option', { name: 'Deckel D-60' });
+    const box = (await entry.boundingBox())!;
+    // Hit-testing every element shows what is drawn on top, also where presses pass through an overlay.
+    await page.addStyleTag({ content: '* { pointer-events: auto !important; }' });
+    const onTop = await page.evaluate(
+      ([x, y]) => document.elementFromPoint(x, y)?.closest('[role="option"]')?.textContent?.trim() ?? null,
+      [box.x + box.width / 2, box.y + box.height / 2]
+    );
+    expect(onTop).toBe('Deckel D-60');
+    await entry.click();
+    expect((await sim.waitForMessage('product_type')).payload).toBe('Deckel D-60');
+  });
+
   test('a locked station shows the selector dimmed and closed', async ({ page, backend }) => {
     await backend.start({ locked: true });
     await page.goto('/');

@@ -61,6 +61,17 @@ test.describe('shell frame', () => {
     expect(Math.abs(box!.x + box!.width / 2 - (bar!.x + bar!.width / 2))).toBeLessThan(10);
   });
 
+  test('a very long info text overlaps the side groups but keeps the chip on screen and the page in place', async ({ page, backend }) => {
+    const sim = await backend.start({ locked: true, password: 'quorin' });
+    await page.goto('/');
+    await expect(page).toHaveURL(/\/home$/);
+    sim.station.setInfoText('Sehr lange Information '.repeat(12));
+    await expect(page.locator('footer').getByText(/^Sehr lange/)).toBeVisible();
+    const chip = await page.locator('footer').getByRole('button', { name: 'Unlock' }).boundingBox();
+    expect(chip!.x).toBeGreaterThanOrEqual(16);
+    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBe(1280);
+  });
+
   test('the header toggles the overlays and the sidebar flag', async ({ page, backend }) => {
     await backend.start();
     await page.goto('/');
@@ -73,6 +84,17 @@ test.describe('shell frame', () => {
     const menu = page.getByRole('button', { name: 'Toggle sidebar' });
     await expect(menu.getByAltText('Menu Icon')).toHaveCSS('width', '48px');
     await expect(menu).toBeEnabled();
+  });
+
+  test('on a narrow panel the controls wrap under the logo and the menu button stays on screen', async ({ page, backend }) => {
+    await page.setViewportSize({ width: 800, height: 480 });
+    await backend.start();
+    await page.goto('/');
+    await expect(page).toHaveURL(/\/home$/);
+    const menu = await page.getByRole('button', { name: 'Toggle sidebar' }).boundingBox();
+    const logo = await page.getByAltText('QUORIN AI Logo').boundingBox();
+    expect(menu!.x + menu!.width).toBeLessThanOrEqual(800 - 24);
+    expect(menu!.y).toBeGreaterThanOrEqual(logo!.y + logo!.height);
   });
 
   test('an unknown path shows the router error page inside the root layout', async ({ page, backend }) => {

@@ -29,6 +29,11 @@ test.describe('statistics view', () => {
     await chooseWindow(page, 'Letzten 10 Teile', 'Letzten 50 Teile');
     await expect.poll(() => legendRows(page)).toEqual(['OK 10 (76.9%)', 'Kratzer 3 (23.1%)']);
     await expect(page.locator('svg path')).toHaveCount(2);
+    // The pie is a square as high as the chart area.
+    const pie = await page.getByRole('img', { name: 'Fehlerverteilung' }).boundingBox();
+    const area = await page.locator('.chart-area').boundingBox();
+    expect(pie!.width).toBe(pie!.height);
+    expect(pie!.height).toBeCloseTo(area!.height, 0);
     const figures = legend(page).first().locator('span').last();
     await expect(figures).toHaveCSS('font-variant-numeric', 'tabular-nums');
     await page.screenshot({ path: testInfo.outputPath('statistics-parts.png') });

@@ -1,6 +1,7 @@
 import { writable } from 'svelte/store';
 import { WebSocketFactory } from '../link/WebSocketFactory';
 import type { ErrorPagePayload } from '../link/protocol';
+import { checkedErrorPage } from './recordChecks';
 import { StoreService } from './StoreService';
 
 /** The last `error_page` the backend sent, until the operator acknowledges it. */
@@ -16,11 +17,8 @@ export class ErrorPageStore extends StoreService {
   protected onInit(): void {
     this.subscriptions.push(
       WebSocketFactory.getInstance().on('error_page', (_type, payload) => {
-        if (typeof payload === 'object' && payload !== null && !Array.isArray(payload)) {
-          errorPayload.set(payload as ErrorPagePayload);
-        } else {
-          console.warn('[error-page] dropped error_page that is not a record:', payload);
-        }
+        const page = checkedErrorPage(payload);
+        if (page !== null) errorPayload.set(page);
       })
     );
   }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { checkedAnnotations, checkedGridLayout, checkedPopup, checkedPositionGrid } from './recordChecks';
+import { checkedAnnotations, checkedErrorPage, checkedGridLayout, checkedPopup, checkedPositionGrid } from './recordChecks';
 
 let warn: ReturnType<typeof vi.spyOn>;
 beforeEach(() => {
@@ -54,6 +54,21 @@ describe('popup', () => {
     ['a list', ['x'], null]
   ])('%s', (_name, value, expected) => {
     expect(checkedPopup(value)).toEqual(expected);
+  });
+});
+
+describe('error page', () => {
+  it.each([
+    ['full', { title: 'Fehler', message: '<p>x</p>', code: 42 }, { title: 'Fehler', message: '<p>x</p>', code: 42 }],
+    ['text code, message absent', { title: 'Fehler', code: 'E7' }, { title: 'Fehler', message: '', code: 'E7' }],
+    ['title absent', { message: 'x', code: 42 }, null],
+    ['title that is a number', { title: 3, message: 'x' }, null],
+    ['message that is no text', { title: 'Fehler', message: ['x'] }, null],
+    ['code that is a record', { title: 'Fehler', message: 'x', code: { n: 1 } }, null],
+    ['a text', 'Fehler', null]
+  ])('%s', (_name, value, expected) => {
+    expect(checkedErrorPage(value)).toEqual(expected);
+    expect(warn).toHaveBeenCalledTimes(expected ? 0 : 1);
   });
 });
 

@@ -1,4 +1,4 @@
-import type { AnnotationRecord, GridLayout, PopupRecord, PositionMatchGrid } from '../link/protocol';
+import type { AnnotationRecord, ErrorPagePayload, GridLayout, PopupRecord, PositionMatchGrid } from '../link/protocol';
 
 /**
  * Checks for the records whose fields the protocol declares required, applied where they enter, so that
@@ -53,6 +53,17 @@ export function checkedPopup(value: unknown): PopupRecord | null {
     isOptional(value.confirm_text, (confirm) => typeof confirm === 'string');
   if (!fits) return drop('popup', value);
   return { ...value, message: typeof value.message === 'string' ? value.message : '' } as PopupRecord;
+}
+
+/** An error page with a text title, a text message (absent counts as empty) and an optional text or number code. */
+export function checkedErrorPage(value: unknown): ErrorPagePayload | null {
+  const fits =
+    isRecord(value) &&
+    typeof value.title === 'string' &&
+    isOptional(value.message, (message) => typeof message === 'string') &&
+    isOptional(value.code, (code) => typeof code === 'string' || Number.isFinite(code));
+  if (!fits) return drop('error page', value);
+  return { ...value, message: typeof value.message === 'string' ? value.message : '' } as ErrorPagePayload;
 }
 
 /** The annotations of one image that carry a text label; the others have nothing to draw or count. */

@@ -172,14 +172,15 @@ describe('typing into the target', () => {
 });
 
 describe('enter, close and focus loss', () => {
-  it('{enter} sends a bubbling change event, blurs the field and closes after the wait', () => {
+  it('{enter} sends the Enter key and a bubbling change event, blurs the field and closes after the wait', () => {
     vi.useFakeTimers();
     const input = field('<input type="text">');
-    const changes = vi.fn();
-    document.body.addEventListener('change', changes);
+    const seen: string[] = [];
+    document.body.addEventListener('keydown', (event) => seen.push(`keydown ${event.key}`));
+    document.body.addEventListener('change', (event) => seen.push(`change ${(event.target as HTMLInputElement).value}`));
     input.focus();
     press('7', '{enter}');
-    expect(changes).toHaveBeenCalledOnce();
+    expect(seen).toEqual(['keydown Enter', 'change 7']);
     expect(document.activeElement).not.toBe(input);
     expect(get(keyboardVisible)).toBe(true);
     vi.advanceTimersByTime(FOCUS_LOSS_WAIT_MS);
@@ -233,5 +234,30 @@ describe('enter, close and focus loss', () => {
     vi.advanceTimersByTime(FOCUS_LOSS_WAIT_MS);
     expect(get(keyboardVisible)).toBe(false);
     expect(get(keyboardTarget)).toBeNull();
+  });
+
+  const pointerDown = (element: Element) => element.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+  const closeKey = () => widget.keyboardDOM.querySelector('[data-skbtn="{close}"]')!;
+
+  it.each([
+    {
+      what: 'opened the keyboard',
+      tap: (input: HTMLElement) => (pointerDown(input), input.focus()),
+      reaches: false
+    },
+    {
+      what: 'closed the keyboard',
+      tap: (input: HTMLElement) => (input.focus(), pointerDown(closeKey()), press('{close}')),
+      reaches: false
+    },
+    { what: 'left the keyboard as it was', tap: (input: HTMLElement) => pointerDown(input), reaches: true }
+  ])('a click that misses its press, after a press that $what, reaches the page: $reaches', ({ tap, reaches }) => {
+    const input = field('<input type="text">');
+    const beneath = field('<div></div>');
+    const clicked = vi.fn();
+    beneath.addEventListener('click', clicked);
+    tap(input);
+    beneath.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    expect(clicked).toHaveBeenCalledTimes(reaches ? 1 : 0);
   });
 });

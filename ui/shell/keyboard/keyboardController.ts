@@ -23,6 +23,8 @@ export class KeyboardController {
   /** The target's value as it stood right after the keyboard last loaded or wrote it. */
   private knownValue = '';
   private readonly waits = new Set<ReturnType<typeof setTimeout>>();
+  /** Where the last press began, and whether the panel showed then. */
+  private press: { target: EventTarget | null; shown: boolean } | null = null;
 
   /** `panel` is the element the keys live in: focus moving into it is not a focus loss. */
   constructor(private readonly panel: HTMLElement) {}
@@ -49,11 +51,15 @@ export class KeyboardController {
     this.widget = widget;
     document.addEventListener('focusin', this.onFocusIn);
     document.addEventListener('focusout', this.onFocusOut);
+    document.addEventListener('pointerdown', this.onPointerDown, true);
+    document.addEventListener('click', this.onClick, true);
   }
 
   destroy(): void {
     document.removeEventListener('focusin', this.onFocusIn);
     document.removeEventListener('focusout', this.onFocusOut);
+    document.removeEventListener('pointerdown', this.onPointerDown, true);
+    document.removeEventListener('click', this.onClick, true);
     for (const wait of this.waits) clearTimeout(wait);
     this.waits.clear();
     this.widget?.destroy();
@@ -99,6 +105,8 @@ export class KeyboardController {
         break;
       case '{enter}':
         if (target) {
+          // An owner that acts on the Enter key (the unlock dialog submits) takes this one as that key.
+          target.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true }));
           target.dispatchEvent(new Event('change', { bubbles: true }));
           target.blur();
         }
@@ -147,6 +155,24 @@ export class KeyboardController {
     keyboardTarget.set(field);
     this.loadFrom(field);
   }
+
+  private readonly onPointerDown = (event: PointerEvent): void => {
+    this.press = { target: event.target, shown: get(keyboardVisible) };
+  };
+
+  /**
+   * Showing or hiding the panel moves what lies under the finger (a dialog jumps to the top, a key vanishes),
+   * and a tap's click is aimed only afterwards: it would land on the dialog's backdrop and close the dialog.
+   * A click that no longer hits what the press hit, after the panel came or went, is dropped.
+   */
+  private readonly onClick = (event: MouseEvent): void => {
+    const press = this.press;
+    this.press = null;
+    if (press && press.shown !== get(keyboardVisible) && event.target !== press.target) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+  };
 
   private readonly onFocusIn = (event: FocusEvent): void => {
     const field = event.target;
