@@ -95,6 +95,8 @@ export class UpdateServer {
   }
 
   private sendPackage(response: import('node:http').ServerResponse): void {
+    this.releaseHeld = null;
+    this.packageBytesSent = 0;
     const body = Buffer.from(this.body);
     if (this.mode.kind === 'tampered') body[body.length >> 1] ^= 0xff;
     const heldAt = this.mode.kind === 'held' ? this.mode.after : body.length;

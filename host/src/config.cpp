@@ -64,7 +64,7 @@ MainWindowConfig mainWindowConfig() noexcept {
 }
 
 UpdateConfig updateConfig() noexcept {
-    return {.endpoint = build::kUpdateEndpoint, .publicKey = build::kUpdatePublicKey};
+    return {.endpoint = build::kUpdateEndpoint, .publicKey = build::kUpdatePublicKey, .testAuthority = build::kUpdateTestCa};
 }
 
 std::span<const PermissionEntry> permissionTable() noexcept {

@@ -36,8 +36,11 @@ struct MainWindowConfig {
 struct UpdateConfig {
     std::string_view endpoint;   // HTTPS URL of the update manifest; empty when the build sets none
     std::string_view publicKey;  // Base64 of the minisign public key file; empty when the build sets none
+    // Test builds only: the file of the one certificate authority the update download trusts instead of
+    // the system's store. Always empty in the product.
+    std::string_view testAuthority;
 
-    // Development and test builds set neither: the update service then answers that it is not configured.
+    // Development builds set neither: the update service then answers that it is not configured.
     bool configured() const noexcept { return !endpoint.empty() && !publicKey.empty(); }
 };
 

@@ -56,7 +56,7 @@ gboolean setUp(gpointer data) {
 #ifdef QUORIN_AUTOMATION_BUILD
         if (automated) host->automation = std::make_unique<quorin::webview::Automation>(*host->window, host->records->host);
 #endif
-        quorin::services::registerUpdaterService(host->dispatcher, host->records->update);
+        quorin::services::registerUpdaterService(host->dispatcher, host->records->update, host->records->host.version);
     } catch (const std::exception& error) {
         fatal("Failed to setup app: ", error.what());
     }

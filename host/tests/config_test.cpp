@@ -70,7 +70,7 @@ TEST(ConfigRecords, UpdateSettingsEitherConfigureTheServiceOrFailTheStart) {
         {"endpoint over plain HTTP", "http://updates.example/edge-frontend/latest.json", kPublicKey, false, false},
     };
     for (const Case& c : cases) {
-        const UpdateConfig update{c.endpoint, c.key};
+        const UpdateConfig update{c.endpoint, c.key, ""};
         const CreatedRecords created = createStartupRecords(update);
         EXPECT_EQ(created.records.has_value(), c.starts) << c.name;
         EXPECT_EQ(created.failure.empty(), c.starts) << c.name << ": " << created.failure;

@@ -9,8 +9,9 @@ add_executable(updater_tests
   tests/updater/process_restart_test.cpp
   tests/updater/semver_test.cpp
   tests/updater/signature_test.cpp
+  tests/updater/updater_bridge_test.cpp
   tests/updater/updater_service_test.cpp)
 target_include_directories(updater_tests PRIVATE tests src)
-target_link_libraries(updater_tests PRIVATE terminal_updater GTest::gtest_main)
+target_link_libraries(updater_tests PRIVATE terminal_services GTest::gtest_main)
 target_compile_definitions(updater_tests PRIVATE QUORIN_TEST_PKI_DIR="${QUORIN_UPDATE_TEST_PKI}")
 gtest_discover_tests(updater_tests DISCOVERY_MODE PRE_TEST)

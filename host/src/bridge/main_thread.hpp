@@ -4,8 +4,8 @@
 
 namespace quorin::bridge {
 
-// Runs `task` on the thread that runs the default main context: at once when called there (or
-// while no loop owns it, as in unit tests), else from an idle source on the main loop.
+// Runs `task` on the process's main thread, which runs the default main context: at once when called
+// there, else from an idle source on that context.
 void onMainThread(std::function<void()> task);
 
 }  // namespace quorin::bridge

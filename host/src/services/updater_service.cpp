@@ -1,5 +1,6 @@
 #include "services/updater_service.hpp"
 
+#include "bridge/main_thread.hpp"
 #include "glib_ptr.hpp"
 #include "updater/https_client.hpp"
 #include "updater/install.hpp"
@@ -16,30 +17,61 @@
 namespace quorin::services {
 namespace {
 
-constexpr std::uint64_t kMaxManifestBytes = 1024 * 1024;
-constexpr const char* kNotConfigured = "the update service is not configured in this build (no endpoint or key)";
+using bridge::onMainThread;
 
-// Runs `task` on the thread that iterates the default main context (the window's). An idle source, not
-// g_main_context_invoke: from a worker that one may run the task right there when the context is free.
-void onMainThread(std::function<void()> task) {
-    GSource* source = g_idle_source_new();
-    g_source_set_callback(
-        source,
-        [](gpointer data) {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(task)),
-        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-    g_source_attach(source, g_main_context_default());
-    g_source_unref(source);
-}
+constexpr std::uint64_t kMaxManifestBytes = 1024 * 1024;
 
 std::optional<std::string> imagePath() {
     const char* value = g_getenv("APPIMAGE");
     if (value == nullptr || *value == '\0' || !g_utf8_validate(value, -1, nullptr)) return std::nullopt;
     return std::string(value);
 }
+
+// Streams a download's events to the page. The bytes received are summed and reported at most
+// every 100 ms, from the main loop, so that the page sees progress also when the network stalls
+// between two chunks, and never one event per chunk.
+class ProgressReport {
+public:
+    explicit ProgressReport(std::function<void(nlohmann::json)> send) : send_(std::move(send)) {}
+    ~ProgressReport() { stop(); }
+
+    std::atomic<std::uint64_t> received = 0;  // written by the download's thread
+
+    void start(std::optional<std::uint64_t> length) {
+        send_({{"event", "Started"}, {"data", {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json()}}}});
+        timer_ = g_timeout_add(kIntervalMs, [](gpointer self) -> gboolean {
+            static_cast<ProgressReport*>(self)->flush();
+            return G_SOURCE_CONTINUE;
+        }, this);
+    }
+
+    void finish() {
+        stop();
+        send_({{"event", "Finished"}});
+    }
+
+    // Reports what is still unreported and ends the timer.
+    void stop() {
+        if (timer_ == 0) return;
+        g_source_remove(timer_);
+        timer_ = 0;
+        flush();
+    }
+
+private:
+    static constexpr guint kIntervalMs = 100;
+
+    void flush() {
+        std::uint64_t now = received.load();
+        if (now == reported_) return;
+        send_({{"event", "Progress"}, {"data", {{"chunkLength", now - reported_}}}});
+        reported_ = now;
+    }
+
+    std::function<void(nlohmann::json)> send_;
+    std::uint64_t reported_ = 0;
+    guint timer_ = 0;
+};
 
 }  // namespace
 
@@ -68,15 +100,10 @@ std::string UpdaterService::machineArchitecture() {
     return ::uname(&name) == 0 ? name.machine : "";
 }
 
-bool UpdaterService::configured() const {
-    return !state_->settings.endpoint.empty() && !state_->settings.publicKey.empty();
-}
-
 const std::string& UpdaterService::currentVersion() const { return state_->settings.currentVersion; }
 
 void UpdaterService::check(std::function<void(updater::Outcome<std::optional<updater::Release>>)> done) {
     using Result = updater::Outcome<std::optional<updater::Release>>;
-    if (!configured()) return onMainThread([done = std::move(done)] { done(Result::failure(kNotConfigured)); });
     std::thread([state = state_, done = std::move(done)]() mutable {
         updater::HttpsClient client(state->trusted.get());
         updater::Outcome<std::string> text = client.fetchText(state->settings.endpoint, kMaxManifestBytes);
@@ -92,31 +119,29 @@ void UpdaterService::downloadAndInstall(const updater::Release& release, std::fu
     auto fail = [&done](std::string error) {
         onMainThread([done = std::move(done), error = std::move(error)] { done(error); });
     };
-    if (!configured()) return fail(kNotConfigured);
     std::optional<std::string> image = imagePath();
     if (!image) return fail("APPIMAGE is not set: this terminal does not run from an application image it can replace");
     updater::Outcome<updater::PublicKey> key = updater::parsePublicKey(state_->settings.publicKey);
     if (!key) return fail(key.error);
     if (state_->installing.exchange(true)) return fail("an update is already being installed");
 
-    auto events = std::make_shared<std::function<void(nlohmann::json)>>(std::move(onEvent));
-    std::thread([state = state_, release, key = *key.value, image = *image, events, done = std::move(done)]() mutable {
-        auto send = [events](nlohmann::json event) {
-            onMainThread([events, event = std::move(event)] { (*events)(event); });
-        };
+    auto progress = std::make_shared<ProgressReport>(std::move(onEvent));
+    std::thread([state = state_, release, key = *key.value, image = *image, progress, done = std::move(done)]() mutable {
         updater::InstallEvents installEvents{
             .started =
                 [&](std::optional<std::uint64_t> length) {
-                    send({{"event", "Started"},
-                          {"data", {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json()}}}});
+                    onMainThread([progress, length] { progress->start(length); });
                 },
-            .progress = [&](std::uint64_t bytes) { send({{"event", "Progress"}, {"data", {{"chunkLength", bytes}}}}); },
-            .finished = [&] { send({{"event", "Finished"}}); },
+            .progress = [&](std::uint64_t bytes) { progress->received += bytes; },
+            .finished = [&] { onMainThread([progress] { progress->finish(); }); },
         };
         updater::HttpsClient client(state->trusted.get());
         std::string error = updater::installRelease(client, release, key, image, installEvents);
         state->installing = false;
-        onMainThread([done = std::move(done), error = std::move(error)] { done(error); });
+        onMainThread([progress, done = std::move(done), error = std::move(error)] {
+            progress->stop();
+            done(error);
+        });
     }).detach();
 }
 

@@ -28,8 +28,6 @@ public:
     explicit UpdaterService(UpdaterSettings settings);
     ~UpdaterService();
 
-    // Whether the build set an endpoint and a key; without them every operation fails with a clear text.
-    bool configured() const;
     const std::string& currentVersion() const;
 
     // The release the manifest offers, or none when it is not strictly newer than this host.

@@ -14,7 +14,7 @@ namespace quorin::updater {
 // What the page is told while a release installs; called on the worker thread.
 struct InstallEvents {
     std::function<void(std::optional<std::uint64_t> contentLength)> started;
-    std::function<void(std::uint64_t bytes)> progress;  // bytes since the last call, at most about ten a second
+    std::function<void(std::uint64_t bytes)> progress;  // each chunk as it is written
     std::function<void()> finished;                     // the whole package has arrived
 };
 

@@ -116,8 +116,6 @@ TEST_F(InstallRelease, InstallsAVerifiedPackageAndReportsItsProgress) {
         EXPECT_EQ(recorded.started, 1);
         EXPECT_EQ(recorded.contentLength, package.size());
         EXPECT_EQ(recorded.progressSum, package.size());
-        EXPECT_GE(recorded.progressEvents, 1);
-        EXPECT_LE(recorded.progressEvents, 3) << "chunks are summed, not reported one by one";
         EXPECT_EQ(recorded.finished, 1);
     }
 }

@@ -1,9 +1,7 @@
 #include "services/updater_service.hpp"
 
 #include "glib_ptr.hpp"
-#include "testing/https_test_server.hpp"
-#include "testing/minisign_tool.hpp"
-#include "testing/temp_dir.hpp"
+#include "testing/update_endpoint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +12,9 @@ namespace quorin::services {
 namespace {
 
 using quorin::testing::HttpsTestServer;
-using quorin::testing::MinisignKey;
 using quorin::testing::readFile;
-using quorin::testing::TempDir;
-using quorin::testing::writeFile;
+using quorin::testing::UpdateEndpoint;
 using Response = HttpsTestServer::Response;
-
-const std::string kPki = QUORIN_TEST_PKI_DIR;
 
 // Runs the main context until `done` holds.
 template <typename Condition>
@@ -28,29 +22,9 @@ void runUntil(Condition done) {
     while (!done()) g_main_context_iteration(nullptr, TRUE);
 }
 
-class UpdaterServiceTest : public ::testing::Test {
+class UpdaterServiceTest : public ::testing::Test, protected UpdateEndpoint {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(dir.path().empty());
-        writeFile(image, "old image\n");
-        writeFile(dir / "package", package);
-        g_setenv("APPIMAGE", image.c_str(), TRUE);
-        server.serve("/pkg", Response::ok(package));
-        publish("43.8.0", key.sign(dir / "package", "version:43.8.0"));
-    }
-    void TearDown() override { g_unsetenv("APPIMAGE"); }
-
-    void publish(const std::string& version, const std::string& signature) {
-        nlohmann::json manifest = {
-            {"version", version},
-            {"notes", "Faster start"},
-            {"published", "2026-12-01T10:00:00Z"},
-            {"packages",
-             {{UpdaterService::machineArchitecture(),
-               {{"url", server.url("/pkg")}, {"size", package.size()}, {"signature", signature}}}}},
-        };
-        server.serve("/edge-frontend/latest.json", Response::ok(manifest.dump()));
-    }
+    UpdaterServiceTest() : UpdateEndpoint(4 * 1024 * 1024) {}
 
     updater::Outcome<std::optional<updater::Release>> check() {
         std::optional<updater::Outcome<std::optional<updater::Release>>> answer;
@@ -82,14 +56,9 @@ protected:
     void onThisThread() { EXPECT_EQ(std::this_thread::get_id(), testThread); }
 
     std::thread::id testThread = std::this_thread::get_id();
-    TempDir dir;
-    std::string image = dir / "app.AppImage";
-    std::string package = std::string(300 * 1024, 'p');
-    MinisignKey key{dir.path()};
-    HttpsTestServer server{kPki + "/server.pem", kPki + "/server.key"};
     GObjectPtr<GTlsDatabase> ca{g_tls_file_database_new((kPki + "/ca.pem").c_str(), nullptr)};
     UpdaterService service{{
-        .endpoint = server.url("/edge-frontend/latest.json"),
+        .endpoint = endpoint(),
         .publicKey = key.publicKeyBase64(),
         .currentVersion = "43.7.0",
         .architecture = UpdaterService::machineArchitecture(),
@@ -116,8 +85,9 @@ TEST_F(UpdaterServiceTest, OffersANewerVersionAndInstallsItWithStreamedProgress)
         sum += events[i]["data"]["chunkLength"].get<std::uint64_t>();
     }
     EXPECT_EQ(sum, package.size());
+    EXPECT_LT(events.size() - 2, package.size() / (64 * 1024) / 4) << "chunks are summed, not reported one by one";
 
-    publish("43.7.0", key.sign(dir / "package", "version:43.7.0"));
+    publish("43.7.0");
     auto same = check();
     ASSERT_TRUE(same) << same.error;
     EXPECT_FALSE(same.value->has_value()) << "the running version is not offered again";
@@ -140,18 +110,6 @@ TEST_F(UpdaterServiceTest, FailsWithAClearTextBeforeDownloading) {
     server.serve("/edge-frontend/latest.json", Response::failing(503));
     auto down = check();
     EXPECT_NE(down.error.find("cannot fetch the update manifest"), std::string::npos) << down.error;
-}
-
-TEST(UpdaterServiceSettings, AnUnconfiguredBuildSaysSo) {
-    UpdaterService unconfigured{{.endpoint = "", .publicKey = "", .currentVersion = "43.7.0", .architecture = "x86_64"}};
-    std::optional<updater::Outcome<std::optional<updater::Release>>> checked;
-    unconfigured.check([&](updater::Outcome<std::optional<updater::Release>> result) { checked = std::move(result); });
-    std::optional<std::string> installed;
-    unconfigured.downloadAndInstall(
-        updater::Release{}, [](nlohmann::json) {}, [&](std::string error) { installed = std::move(error); });
-    runUntil([&] { return checked && installed; });
-    EXPECT_NE(checked->error.find("not configured"), std::string::npos);
-    EXPECT_NE(installed->find("not configured"), std::string::npos);
 }
 
 }  // namespace
