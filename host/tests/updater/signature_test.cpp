@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -137,9 +138,12 @@ TEST_F(SignatureCheck, RefusesSignatureFilesOfAnotherForm) {
 }
 
 TEST_F(SignatureCheck, ReadsTheKeyIdAsRawBytes) {
-    // The key file's comment prints the id as a little-endian number: its hex is the bytes reversed.
+    // The key file's comment prints the id as a little-endian number, without leading zeros: its hex is the
+    // bytes reversed.
     std::string file = unbase64(key.publicKeyBase64());
-    std::string printed = file.substr(file.find("public key ") + 11, 16);
+    std::size_t start = file.find("public key ") + 11;
+    std::string printed = file.substr(start, file.find('\n', start) - start);
+    printed.insert(0, 16 - std::min<std::size_t>(printed.size(), 16), '0');
     std::string reversed;
     for (auto it = publicKey.keyId.rbegin(); it != publicKey.keyId.rend(); ++it) {
         char hex[3];
