@@ -1,4 +1,5 @@
 import { spawn, execFile, type ChildProcess } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { access, constants } from 'node:fs/promises';
 import { setTimeout as delay } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
@@ -147,8 +148,26 @@ export function findMainWindow(host: GroupProcess, display: string): Promise<str
   });
 }
 
-/** Xvfb on a display number that it picks itself (-displayfd), so parallel runs never collide. */
+/**
+ * Xvfb on a display number that it picks itself (-displayfd), so parallel runs never collide. A server whose
+ * display accepts no connection is replaced: right after another Xvfb on the same number ended, its clean-up can
+ * remove the new server's socket, and then nothing (the sandboxed web process least of all) can reach it.
+ */
 export async function startXvfb(): Promise<{ server: GroupProcess; display: string }> {
+  for (let attempt = 1; ; attempt++) {
+    const started = await startXvfbOnce();
+    const socket = `/tmp/.X11-unix/X${started.display.slice(1)}`;
+    await delay(200);
+    const reachable =
+      existsSync(socket) && (await run('xprop', ['-root'], started.display).then(() => true, () => false));
+    if (reachable) return started;
+    await started.server.stop();
+    if (attempt === 3) throw new Error(`Xvfb on ${started.display} accepts no connections (socket ${socket})`);
+    console.log(`Xvfb on ${started.display} accepts no connections; starting another`);
+  }
+}
+
+async function startXvfbOnce(): Promise<{ server: GroupProcess; display: string }> {
   const server = await GroupProcess.start(
     'Xvfb',
     'Xvfb',
