@@ -1,5 +1,5 @@
 import { orderedEntries } from '../link/mapOrder';
-import type { DropdownOption } from './Dropdown.svelte';
+import type { DropdownOption } from '../controls/Dropdown.svelte';
 
 const isRecord = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);

@@ -1,4 +1,4 @@
-import { KEYBOARD_LABELS } from '../controls/accessibilityLabels';
+import { KEYBOARD_LABELS } from '../../controls/accessibilityLabels';
 
 /** A widget layout: layer name to rows; keys in a row are separated by single spaces, `{...}` is a function key. */
 export type KeyboardLayout = Record<string, string[]>;
