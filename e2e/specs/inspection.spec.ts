@@ -100,6 +100,21 @@ test.describe('inspection grid', () => {
     expect(new Set(loads).size).toBe(loads.length);
   });
 
+  test('a picture the image server does not have shows the missing mark over the placeholder, framed by its verdict', async ({ page, backend }) => {
+    const sim = await backend.start();
+    await openHome(page);
+    // The simulator has pictures of slot 0 only: slot 5 answers 404.
+    startPart(sim, [imageRecord(0, 0), imageRecord(1, 0), imageRecord(2, 0), imageRecord(3, 5, [DENT])]);
+    sim.push('cycle_complete', [POSITIONS[0], [POSITIONS[1][0], { perspective: 3, index: 5 }]]);
+
+    const missing = cells(page).nth(3);
+    await expect(missing.getByRole('status')).toHaveText('Bild nicht verfügbar');
+    await expect(missing.locator('.picture')).toHaveCount(1);
+    expect(await missing.evaluate((el) => getComputedStyle(el).borderTopColor)).toBe(RED);
+    await expect(cells(page).getByRole('status')).toHaveCount(1);
+    await page.screenshot({ path: test.info().outputPath('missing-picture.png') });
+  });
+
   test('overlays off hide the badges and the station messages, not the outlines and frames; a setup error still asks', async ({ page, backend }) => {
     const sim = await backend.start();
     await openHome(page);

@@ -23,6 +23,7 @@ export const builtInUiTexts = Object.freeze({
   NotConnectedWarning: 'Nicht mit dem Backend verbunden',
   NoDefectsDetected: 'Keine Defekte erkannt!',
   NoImagesToDisplay: 'Keine Bilder zum Anzeigen',
+  ImageNotAvailable: 'Bild nicht verfügbar',
   PasswordModalTitle: 'Entsperren',
   PasswordModalDescription: 'Passwort eingeben zum Entsperren',
   PasswordModalUnlockingText: 'Entsperren...',

@@ -66,7 +66,7 @@ describe('MockWebSocketService', () => {
     expect(seen[0].at).toBe(600);
     const config = seen[0].payload as ConfigRecord;
     expect(config.ui_texts).toEqual(mockUiTexts);
-    expect(Object.keys(config.ui_texts!)).toHaveLength(49);
+    expect(Object.keys(config.ui_texts!)).toHaveLength(50);
     expect(config).toMatchObject({
       framework_version: '1.0.0',
       device_name: 'mock-device',

@@ -21,6 +21,7 @@ export const mockUiTexts: Readonly<Record<string, string>> = {
   NotConnectedWarning: 'Not connected to backend',
   NoDefectsDetected: 'No defects detected!',
   NoImagesToDisplay: 'No images to display',
+  ImageNotAvailable: 'Image not available',
   PasswordModalTitle: 'Unlock',
   PasswordModalDescription: 'Enter password to unlock app',
   PasswordModalUnlockingText: 'Unlocking...',
