@@ -1,26 +1,41 @@
-// The inspection screen at line rate: the simulator sends 8 perspectives of 2448 x 2048 pictures, each
-// with 20 outlines of 100 points, at 2 parts per second. In both engines the UI's own once-a-minute
-// timing line: from the grid naming a batch's pictures to the frame after the last of them is on screen
-// with its outlines. Chromium (headless, software compositing): long tasks over 50 ms per minute, memory
-// and CPU. terminal-app under Xvfb: summed PSS and CPU of the process tree after 1 and after N minutes,
-// and a screenshot. Asserts nothing.
+// The inspection screen at line rate: the simulator sends 8 perspectives of 2448 x 2048 pictures (about
+// 1 MB JPEGs), each with 20 outlines of 100 points, at 2 parts per second. Each engine runs headful under
+// its own Xvfb and openbox, pinned with taskset to 6 and then to 2 cores (the simulator and this script
+// run on the other cores), one after the other: terminal-app (its WebDriver test build) and Debian's
+// Chromium in kiosk/app mode showing the same UI. Per run, after a warm-up: the summed PSS (and USS) of
+// the engine's process tree every 10 s, given as median and range; the tree's CPU; in the page, the
+// lateness of a 20 ms timer and the interval between animation frames; the UI's own timing line of new
+// pictures on screen. The floor: a plain libjpeg-turbo decode of the same pictures, full size and
+// DCT-scaled, in the same run. One table with ratios to the peer and to the floor. Asserts nothing.
 //
-//   node --import tsx bench/inspection-load.ts [chromium seconds] [terminal-app minutes]
-import { chromium, type Page } from '@playwright/test';
-import { mkdirSync, readFileSync } from 'node:fs';
+//   node --import tsx bench/inspection-load.ts
+//   INSPECTION_MINUTES  measured minutes per run (default 5)
+//   INSPECTION_CORES    core counts, in order (default "6,2")
+//   INSPECTION_VARIANTS other WebDriver test builds of terminal-app measured beside it, "label=path,..."
+//   INSPECTION_PEER     "0" leaves the Chromium peer out (comparing variants of terminal-app only)
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { cpus } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { Simulator } from '../sim/src/index.ts';
 import { uiBuild } from '../e2e/support/paths.ts';
 import { startStaticServer } from '../e2e/support/staticServer.ts';
-import { commandLine, descendants, pssKb } from '../e2e/host/proc.ts';
-import { GroupProcess, hostBinary, repoRoot, requireHostBinary, run, startOpenbox, startXvfb, stopAll } from '../e2e/host/harness.ts';
+import { automationBinary, repoRoot, requireBinary, run, startOpenbox, startXvfb, stopAll, waitFor } from '../e2e/host/harness.ts';
+import { fetchPictures, measureFloor, type FloorDecode } from './load/floor.ts';
+import { READ_PROBE, START_PROBE, TreeCpu, treeMemory, type Memory, type ProbeResult } from './load/probe.ts';
+import { startChromiumKiosk, startTerminalApp, type RunningEngine } from './load/engines.ts';
 
-const chromiumSeconds = Number(process.argv[2] ?? 130);
-const hostMinutes = Number(process.argv[3] ?? 10);
-const outDir = join(repoRoot, 'out');
-/** The line the UI writes to its log once a minute about how fast new pictures reach the screen. */
-const TIMING_LINE = '[inspection] new pictures on screen after: ';
+const minutes = Number(process.env.INSPECTION_MINUTES ?? 5);
+const coreCounts = (process.env.INSPECTION_CORES ?? '6,2').split(',').map(Number);
+const variants = (process.env.INSPECTION_VARIANTS ?? '').split(',').filter(Boolean).map((entry) => {
+  const [label, path] = entry.split('=');
+  return { label, path };
+});
+const withPeer = process.env.INSPECTION_PEER !== '0';
+const WARM_UP_MS = 30_000;
+const SAMPLE_MS = 10_000;
+const outDir = join(repoRoot, 'out', 'bench');
 
 const load = {
   mode: 'endless' as const,
@@ -33,109 +48,141 @@ const load = {
   outlinePoints: 100,
   looks: 4
 };
+const partsPerSecond = load.rate / 60;
 
-
-/** Collects the page's long tasks from before the UI starts. */
-const LONG_TASKS = `window.__longTasks = [];
-new PerformanceObserver((list) => { for (const entry of list.getEntries()) window.__longTasks.push(entry.duration); })
-  .observe({ type: 'longtask', buffered: true });`;
-
-/** The measurements of the UI's timing lines: median, 95th percentile, updates. */
-function timingOf(line: string | undefined): string {
-  return line === undefined ? '-' : line.slice(line.indexOf(TIMING_LINE) + TIMING_LINE.length);
+interface Engine {
+  name: string;
+  start(cores: string, display: string): Promise<RunningEngine>;
 }
 
-async function measureChromium(): Promise<void> {
-  const server = await startStaticServer(uiBuild);
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true });
-  const startedAt = performance.now();
+interface Run {
+  engine: string;
+  cores: number;
+  memory: Memory[];
+  cpuSeconds: number;
+  seconds: number;
+  probe: ProbeResult;
+  timing: Array<{ median: number; p95: number; updates: number }>;
+}
+
+const median = (values: number[]): number => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length === 0 ? Number.NaN : sorted[Math.floor(sorted.length / 2)];
+};
+
+function parseTiming(line: string): { median: number; p95: number; updates: number } | null {
+  const match = /median (\d+) ms, 95th percentile (\d+) ms over (\d+) updates/.exec(line);
+  return match ? { median: Number(match[1]), p95: Number(match[2]), updates: Number(match[3]) } : null;
+}
+
+/** The engines' cores from 0 up; this script and the simulator keep to the cores above them. */
+function pinSelf(highest: number): void {
+  const last = cpus().length - 1;
+  if (last <= highest) return;
+  execFileSync('taskset', ['-a', '-p', '-c', `${highest + 1}-${last}`, String(process.pid)], { stdio: 'ignore' });
+}
+
+async function measure(engine: Engine, cores: number): Promise<Run> {
+  const { server: xvfb, display } = await startXvfb();
+  const openbox = await startOpenbox(display);
+  const running = await engine.start(`0-${cores - 1}`, display);
   try {
-    const page: Page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.addInitScript({ content: LONG_TASKS });
-    const timingLines: string[] = [];
-    page.on('console', (message) => {
-      if (message.text().startsWith(TIMING_LINE)) timingLines.push(message.text());
-    });
-    await page.goto(server.url);
-    await page.waitForURL(/\/home$/);
-    await page.waitForSelector('img.picture', { timeout: 30_000 });
-    await delay(chromiumSeconds * 1000);
-    const longTasks = await page.evaluate(() => (window as unknown as { __longTasks: number[] }).__longTasks);
-    const tree = descendants(process.pid).filter((pid) => commandLine(pid).includes('chromium'));
-    const pss = tree.reduce((total, pid) => total + pssKb(pid), 0) / 1024;
-    const cpu = tree.reduce((total, pid) => total + cpuSeconds(pid), 0);
-    const minutes = (performance.now() - startedAt) / 60_000;
-    console.log(`\nChromium ${browser.version()}, headless, 1280 x 800, ${chromiumSeconds} s under load\n`);
-    console.log('| measure | value |');
-    console.log('|---|---|');
-    timingLines.forEach((line, i) => console.log(`| UI timing line, minute ${i + 1} | ${timingOf(line)} |`));
-    console.log(`| long tasks over 50 ms per minute | ${(longTasks.length / minutes).toFixed(1)} (longest ${Math.max(0, ...longTasks).toFixed(0)} ms) |`);
-    console.log(`| summed PSS of the browser's process tree at the end | ${pss.toFixed(0)} MB |`);
-    console.log(`| CPU of the tree, whole run | ${((cpu / (minutes * 60)) * 100).toFixed(0)} % of one core |`);
+    await waitFor('pictures on screen', 60_000, () =>
+      running.evaluate<number>("return document.querySelectorAll('.picture').length").then((n) => n > 0)
+    );
+    await delay(WARM_UP_MS);
+    await running.evaluate(START_PROBE);
+    const linesBefore = running.timingLines().length;
+    const cpu = new TreeCpu(running.root);
+    const cpuStart = cpu.read();
+    const start = performance.now();
+    const memory: Memory[] = [];
+    const samples = Math.round((minutes * 60_000) / SAMPLE_MS);
+    for (let i = 0; i < samples; i++) {
+      await delay(SAMPLE_MS);
+      memory.push(treeMemory(running.root));
+      cpu.read();
+      if (i === Math.floor(samples / 2)) {
+        await run('import', ['-window', 'root', join(outDir, `inspection-${engine.name.replace(/\W+/g, '-')}-${cores}cores.png`)], display);
+      }
+    }
+    const cpuSeconds = cpu.read() - cpuStart;
+    const seconds = (performance.now() - start) / 1000;
+    const probe = await running.evaluate<ProbeResult>(READ_PROBE);
+    const timing = running.timingLines().slice(linesBefore).map(parseTiming).filter((t) => t !== null);
+    return { engine: engine.name, cores, memory, cpuSeconds, seconds, probe, timing };
   } finally {
-    await browser.close();
-    await server.close();
+    await running.stop();
+    await openbox.stop();
+    await xvfb.stop();
   }
 }
 
-/** CPU seconds (user + system) of a process from /proc; 0 once it is gone. */
-function cpuSeconds(pid: number): number {
-  try {
-    const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-    return (Number(fields[11]) + Number(fields[12])) / 100;
-  } catch {
-    return 0;
+const mb = (kb: number): string => (kb / 1024).toFixed(0);
+const fixed = (value: number, digits = 1): string => (Number.isFinite(value) ? value.toFixed(digits) : '-');
+
+function printTable(runs: Run[], floor: FloorDecode[]): void {
+  const [full, scaled] = floor;
+  const floorPerPart = (f: FloorDecode): number => f.msPerPicture * load.cameras;
+  const peerOf = (run: Run): Run | undefined => runs.find((r) => r.engine === 'Chromium kiosk' && r.cores === run.cores);
+  const pss = (run: Run): number => median(run.memory.map((m) => m.pssKb));
+  const cpuPerPart = (run: Run): number => (run.cpuSeconds * 1000) / (run.seconds * partsPerSecond);
+  console.log(`\n${minutes} measured minutes per run after ${WARM_UP_MS / 1000} s of warm-up, PSS every ${SAMPLE_MS / 1000} s; ` +
+    `${load.rate} parts (batches) sent per minute\n`);
+  console.log('| engine | cores | tree PSS median (min–max) MB | USS median MB | CPU % of a core | CPU per part ms | × floor full | × floor 1/8 | ' +
+    'timer late > 50 ms /min | frames late ≥ 100 ms /min | new pictures on screen median / worst p95 ms | parts shown /min | PSS × peer | CPU × peer |');
+  console.log('|---|---|---|---|---|---|---|---|---|---|---|---|---|---|');
+  for (const run of runs) {
+    const pssKb = run.memory.map((m) => m.pssKb);
+    const perMinute = (count: number): string => fixed((count / run.probe.seconds) * 60);
+    const peer = peerOf(run);
+    const shown = run.timing.length > 0 ? fixed(run.timing.reduce((sum, t) => sum + t.updates, 0) / run.timing.length, 0) : '-';
+    const onScreen = run.timing.length > 0 ? `${median(run.timing.map((t) => t.median))} / ${Math.max(...run.timing.map((t) => t.p95))}` : '-';
+    console.log(`| ${run.engine} | ${run.cores} | ${mb(pss(run))} (${mb(Math.min(...pssKb))}–${mb(Math.max(...pssKb))}) | ` +
+      `${mb(median(run.memory.map((m) => m.ussKb)))} | ${fixed((run.cpuSeconds / run.seconds) * 100, 0)} | ${fixed(cpuPerPart(run), 0)} | ` +
+      `${fixed(cpuPerPart(run) / floorPerPart(full), 2)} | ${fixed(cpuPerPart(run) / floorPerPart(scaled), 2)} | ` +
+      `${perMinute(run.probe.timerLateOver50)} (max ${fixed(run.probe.timerLateMax, 0)} ms) | ${perMinute(run.probe.framesLate100)} (max gap ${fixed(run.probe.frameGapMax, 0)} ms) | ` +
+      `${onScreen} | ${shown} | ${peer ? fixed(pss(run) / pss(peer), 2) : '-'} | ${peer ? fixed(cpuPerPart(run) / cpuPerPart(peer), 2) : '-'} |`);
   }
-}
-
-function treeOf(pid: number): number[] {
-  return [pid, ...descendants(pid)];
-}
-
-async function measureHost(): Promise<void> {
-  await requireHostBinary();
-  mkdirSync(outDir, { recursive: true });
-  const { display } = await startXvfb();
-  await startOpenbox(display);
-  const host = await GroupProcess.start('terminal-app', hostBinary, [], { ...process.env, DISPLAY: display });
-  const rows: string[] = [];
-  const sample = (label: string, sinceCpu: number, sinceAt: number): { cpu: number; at: number } => {
-    const tree = treeOf(host.pid);
-    const pss = tree.reduce((total, pid) => total + pssKb(pid), 0) / 1024;
-    const cpu = tree.reduce((total, pid) => total + cpuSeconds(pid), 0);
-    const at = performance.now();
-    const share = (cpu - sinceCpu) / ((at - sinceAt) / 1000);
-    const last = host.output.split('\n').filter((line) => line.includes(TIMING_LINE)).at(-1);
-    rows.push(`| ${label} | ${pss.toFixed(0)} MB | ${(share * 100).toFixed(0)} % of one core | ${timingOf(last)} |`);
-    return { cpu, at };
-  };
-  try {
-    let last = { cpu: 0, at: performance.now() };
-    await delay(60_000);
-    if (host.hasExited) throw new Error(`terminal-app exited:\n${host.output}`);
-    last = sample('after 1 minute', last.cpu, last.at);
-    await run('import', ['-window', 'root', join(outDir, 'bench-inspection-load.png')], display);
-    await delay(Math.max(0, hostMinutes - 1) * 60_000);
-    if (host.hasExited) throw new Error(`terminal-app exited:\n${host.output}`);
-    sample(`after ${hostMinutes} minutes`, last.cpu, last.at);
-    console.log(`\nterminal-app under Xvfb, ${hostMinutes} minutes under load; screenshot in out/bench-inspection-load.png\n`);
-    console.log("| when | summed PSS of the process tree | CPU of the tree since the last row | the UI's last timing line |");
-    console.log('|---|---|---|---|');
-    for (const row of rows) console.log(row);
-  } finally {
-    await host.stop();
-    await stopAll();
+  for (const f of floor) {
+    console.log(`| libjpeg-turbo floor ${f === full ? 'full size' : `DCT-scaled 1/${f.denom}`} (${f.width} x ${f.height}) | 1 | | | | ` +
+      `${fixed(floorPerPart(f), 0)} (${fixed(f.msPerPicture, 1)} per picture) | | | | | | | | |`);
   }
 }
 
 async function main(): Promise<void> {
+  await requireBinary(automationBinary);
+  for (const variant of variants) await requireBinary(variant.path);
+  mkdirSync(outDir, { recursive: true });
+  pinSelf(Math.max(...coreCounts) - 1);
   const sim = await Simulator.start({ ...load, port: 8888, imagePort: 0, autoplay: true, logMessages: false, log: () => undefined });
+  const ui = await startStaticServer(uiBuild);
   console.log(`load: ${load.cameras} perspectives of ${load.imageSize.width} x ${load.imageSize.height}, ` +
-    `${load.annotations} outlines of ${load.outlinePoints} points per image, ${load.rate / 60} parts per second (${load.mode} mode)`);
+    `${load.annotations} outlines of ${load.outlinePoints} points per image, ${partsPerSecond} parts per second (${load.mode} mode)`);
   try {
-    await measureChromium();
-    await measureHost();
+    await delay(3000);
+    // Two parts' pictures: the simulator varies its looks from part to part.
+    const pictures = await fetchPictures(sim.imagePort, load.cameras, join(outDir, 'pictures'), 'a');
+    await delay(1000);
+    pictures.push(...(await fetchPictures(sim.imagePort, load.cameras, join(outDir, 'pictures'), 'b')));
+    const floor = await measureFloor(join(repoRoot, 'bench', 'load', 'jpeg-floor.c'), outDir, '0', pictures, [1, 8]);
+    const engines: Engine[] = [
+      { name: 'terminal-app', start: (cores, display) => startTerminalApp(automationBinary, cores, display) },
+      ...variants.map((v) => ({ name: `terminal-app ${v.label}`, start: (cores: string, display: string) => startTerminalApp(v.path, cores, display) })),
+      ...(withPeer ? [{ name: 'Chromium kiosk', start: (cores: string, display: string) => startChromiumKiosk(ui.url, cores, display) }] : [])
+    ];
+    const runs: Run[] = [];
+    for (const cores of coreCounts) {
+      for (const engine of engines) {
+        console.log(`measuring ${engine.name} on ${cores} cores ...`);
+        runs.push(await measure(engine, cores));
+      }
+    }
+    printTable(runs, floor);
+    console.log(`\nscreenshots in ${outDir}`);
   } finally {
+    await stopAll();
+    await ui.close();
     await sim.stop();
   }
 }

@@ -2,7 +2,7 @@
 // WebKitWebDriver, against the station simulator. Also shows that no page but the local UI loads in
 // the view or in a frame of it, so nothing else can reach the command bridge.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { type AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -68,6 +68,7 @@ function fakeLinkHandler(): { env: NodeJS.ProcessEnv; opened: string } {
 
 describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
   const links = fakeLinkHandler();
+  const cacheHome = mkdtempSync(join(tmpdir(), 'cache-home-'));
   let sim: Simulator;
   let driverProcess: GroupProcess;
   let driver: WebDriver;
@@ -75,13 +76,15 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
 
   before(async () => {
     await requireBinary(automationBinary);
-    sim = await Simulator.start({ port: 8888, imagePort: 0, autoplay: false, log: () => {} });
+    // An image server that allows caching, as a real backend's may.
+    sim = await Simulator.start({ port: 8888, imagePort: 0, autoplay: false, imageCacheControl: 'public, max-age=3600', log: () => {} });
     remote = await startRemoteSite();
     const { display } = await startXvfb();
     await startOpenbox(display);
     driverProcess = await GroupProcess.start('WebKitWebDriver', 'WebKitWebDriver', [`--port=${DRIVER_PORT}`], {
       ...process.env,
       ...links.env,
+      XDG_CACHE_HOME: cacheHome,
       DISPLAY: display
     });
     await waitFor('WebKitWebDriver to listen', 10_000, async () => {
@@ -118,6 +121,19 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     await driver.wait(async () => (await shown())?.text === 'Prüfplatz 3 bereit', 10_000);
     const { width, bottom } = await shown();
     assert.ok(width > 0 && bottom <= (await driver.executeScript<number>('return window.innerHeight')), 'laid out on screen');
+  });
+
+  test('camera pictures reach the screen and never the disk, although the image server allows caching them', async () => {
+    sim.sendPart({ defectRate: 0 });
+    await driver.wait(async () => (await driver.executeScript<number>("return document.querySelectorAll('canvas.picture').length")) > 0, 20_000);
+    const jpegs = [cacheHome, links.env.XDG_DATA_HOME!].flatMap((root) =>
+      readdirSync(root, { recursive: true, withFileTypes: true })
+        .filter((entry) => entry.isFile())
+        .map((entry) => join(entry.parentPath, entry.name))
+        .filter((file) => readFileSync(file).includes(Buffer.from([0xff, 0xd8, 0xff])))
+    );
+    assert.deepEqual(jpegs, []);
+    assert.equal(existsSync(join(cacheHome, 'ai.quorin.terminal-app')), false, 'no web cache directory');
   });
 
   test('the asset scheme answers HEAD with the headers only and refuses POST', async () => {
@@ -190,8 +206,8 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     await waitFor('the handler to get three links', 10_000, () => opened().length >= 3);
     await waitFor('the missing tel handler to be logged', 10_000, () => /no application opened the tel: link/.test(driverProcess.output));
     assert.deepEqual(opened().sort(), [`${site}/ctrl.html`, 'https://example.com/help?ticket=1', 'mailto:service@example.com']);
-    // WebKit itself stops a file: link of this page before the host is asked.
-    assert.match(driverProcess.output, /refused new window to file:\/\/\/etc\/hostname|Not allowed to load local resource: file:\/\/\/etc\/hostname/);
+    // A file: link reaches neither the handler nor the view (WebKit stops it before the host is asked; in
+    // the ephemeral session without a console line).
     assert.match(driverProcess.output, /refused navigation to https:\/\/example\.com\/plain/);
     assert.deepEqual(remote.requests, []);
     assert.equal(await driver.getCurrentUrl(), 'terminal://localhost/home');

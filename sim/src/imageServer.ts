@@ -25,7 +25,8 @@ function pathOf(target: string | undefined): string | null {
 export function imageRequestHandler(
   pictureFor: (perspective: number, index: number) => PictureSpec | undefined,
   pictures: PictureCache,
-  log: SimLog
+  log: SimLog,
+  cacheControl = 'no-store'
 ) {
   return (request: IncomingMessage, response: ServerResponse): void => {
     if (request.method !== 'GET' && request.method !== 'HEAD') {
@@ -43,7 +44,7 @@ export function imageRequestHandler(
     pictures.get(spec).then(
       (jpeg) => {
         if (response.destroyed) return;
-        response.writeHead(200, { 'Content-Type': 'image/jpeg', 'Content-Length': jpeg.length, 'Cache-Control': 'no-store' });
+        response.writeHead(200, { 'Content-Type': 'image/jpeg', 'Content-Length': jpeg.length, 'Cache-Control': cacheControl });
         response.end(request.method === 'HEAD' ? undefined : jpeg);
       },
       (error: unknown) => {

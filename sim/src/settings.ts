@@ -28,6 +28,8 @@ export interface SimulatorSettings {
   port: number;
   /** Port of the image server; 0 picks a free one (announced as `image_port`). */
   imagePort: number;
+  /** The Cache-Control header of the pictures; a real image server may allow caching. */
+  imageCacheControl: string;
   /** Drive parts, states and events by itself; off, it only answers and sends what it is told. */
   autoplay: boolean;
   mode: StationMode;
@@ -89,6 +91,7 @@ export function defaultSettings(): SimulatorSettings {
   return {
     port: 8888,
     imagePort: 8889,
+    imageCacheControl: 'no-store',
     autoplay: false,
     mode: 'default',
     uiModus: 'Images',

@@ -107,7 +107,7 @@ export class Simulator {
     this.pictures = pictures;
     this.feed = new PartFeed(settings, this.station, link, pictures, rng, this.log);
     this.autoplay = new Autoplay(settings, this.station, this.feed, rng, this.log);
-    this.imageHandler = imageRequestHandler((p, i) => this.feed.pictureFor(p, i), pictures, this.log);
+    this.imageHandler = imageRequestHandler((p, i) => this.feed.pictureFor(p, i), pictures, this.log, settings.imageCacheControl);
   }
 
   /** Starts listening; autoplay runs when the settings ask for it. Fails plainly when a port is taken. */

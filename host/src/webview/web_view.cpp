@@ -51,16 +51,15 @@ gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebK
 
 }  // namespace
 
-GObjectPtr<WebKitWebContext> createWebContext(const config::HostConfig& host, const assets::AssetTable& assets) {
-    const std::string identifier(host.identifier);
-    g_autofree char* dataDir = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
-    g_autofree char* cacheDir = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
-    g_autoptr(WebKitWebsiteDataManager) dataManager =
-        webkit_website_data_manager_new("base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr);
+GObjectPtr<WebKitWebContext> createWebContext(const assets::AssetTable& assets) {
+    // An ephemeral session keeps no disk cache, cookies or storage: no camera picture lands on the panel
+    // PC's flash whatever the image server's cache headers allow, and the terminal stores nothing anyway.
+    g_autoptr(WebKitWebsiteDataManager) dataManager = webkit_website_data_manager_new_ephemeral();
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(dataManager));
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     registerAssetScheme(context.get(), assets);
-    // No resource cache, so no camera picture lands on the panel PC's flash. Set after the sandbox
+    // The smallest memory cache: a picture is drawn once into its cell's copy and never asked for again,
+    // so a larger cache only holds dead pictures (measured under line-rate load). Set after the sandbox
     // and the scheme: set before them, a web process started after a crash could not open the display.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return context;
