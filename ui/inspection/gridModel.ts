@@ -1,6 +1,7 @@
 import type { AnnotationRecord, GridLayout, PositionMatchGrid } from '../link/protocol';
 import type { PerspectiveEntry } from '../state/inferenceStore';
 import { warnOnce } from './warnOnce';
+import { valueForLog } from '../link/logPayload';
 
 /** Stands where a slot has no image: drawn like a defect-free image. */
 export const PLACEHOLDER_IMAGE = '/icons/quorin-logo.svg';
@@ -60,7 +61,7 @@ const widest = (rows: GridRow[]): number => Math.max(1, ...rows.map((r) => r.cel
 function validPositions(entries: unknown[]): Array<{ perspective: number; index: number }> {
   return entries.filter((entry): entry is { perspective: number; index: number } => {
     const valid = isRecord(entry) && isNumber(entry.perspective) && isNumber(entry.index);
-    if (!valid) warnOnce(`[grid] position entry dropped: ${JSON.stringify(entry)}`);
+    if (!valid) warnOnce(`[grid] position entry dropped: ${valueForLog(entry)}`);
     return valid;
   });
 }
@@ -120,7 +121,7 @@ function layoutColumns(layout: GridLayout, rows: GridRow[]): number {
 export function buildLayoutGrid(layout: GridLayout, perspectives: PerspectiveEntry[]): GridModel {
   const rows = layout.rows.map((ids, r) => {
     const valid = ids.filter((id) => {
-      if (!isNumber(id)) warnOnce(`[grid] layout entry dropped: ${JSON.stringify(id)}`);
+      if (!isNumber(id)) warnOnce(`[grid] layout entry dropped: ${valueForLog(id)}`);
       return isNumber(id);
     });
     const cells = valid.flatMap((id) => {

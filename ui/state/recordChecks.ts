@@ -1,4 +1,5 @@
 import type { AnnotationRecord, ErrorPagePayload, GridLayout, PopupRecord, PositionMatchGrid } from '../link/protocol';
+import { valueForLog } from '../link/logPayload';
 
 /**
  * Checks for the records whose fields the protocol declares required, applied where they enter, so that
@@ -15,7 +16,7 @@ const isOptional = (value: unknown, check: (present: unknown) => boolean): boole
   value === undefined || value === null || check(value);
 
 function drop(what: string, value: unknown): null {
-  console.warn(`[ws] dropped ${what} that does not fit the protocol:`, value);
+  console.warn(`[ws] dropped ${what} that does not fit the protocol:`, valueForLog(value));
   return null;
 }
 
