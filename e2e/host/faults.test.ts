@@ -6,43 +6,23 @@ import { mkdirSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 import { webProcesses } from './proc.ts';
-import {
-  GroupProcess,
-  TestBackend,
-  findMainWindow,
-  hostBinary,
-  repoRoot,
-  requireHostBinary,
-  run,
-  startOpenbox,
-  startXvfb,
-  stopAll,
-  waitFor,
-  type Exit
-} from './harness.ts';
+import { GroupProcess, TestBackend, repoRoot, requireHostBinary, startStation, waitFor, type Exit, type Station } from './harness.ts';
 
 describe('terminal-app under faults', { concurrency: false }, () => {
-  let display: string;
+  let station: Station;
   let backend: TestBackend;
 
   before(async () => {
     await requireHostBinary();
-    backend = await TestBackend.start();
-    ({ display } = await startXvfb());
-    await startOpenbox(display);
+    station = await startStation({ backend: 'recorder' });
+    backend = station.recorder;
   });
 
   // Xvfb and openbox too: while they run, this file's process cannot end and the next file never starts.
-  after(async () => {
-    await backend?.stop();
-    await stopAll();
-  });
+  after(() => station?.stop());
 
-  async function startHost(env: NodeJS.ProcessEnv = {}): Promise<GroupProcess> {
-    return GroupProcess.start('terminal-app', hostBinary, [], { ...process.env, ...env, DISPLAY: display });
-  }
-
-  const mainWindow = (host: GroupProcess) => findMainWindow(host, display);
+  const startHost = (env: NodeJS.ProcessEnv = {}) => station.startHost({ env });
+  const mainWindow = (host: GroupProcess) => station.mainWindow(host);
 
   /** Resolves with the exit once the host has ended, or null once the UI is connected again. */
   async function recoveredOrEnded(host: GroupProcess, connectionsBefore: number): Promise<Exit | null> {
@@ -103,14 +83,12 @@ describe('terminal-app under faults', { concurrency: false }, () => {
     const host = await startHost({ GDK_SCALE: '2' });
     const window = await mainWindow(host);
     const withinScreen = async () => {
-      const geometry = await run('xwininfo', ['-id', window], display);
+      const geometry = await station.run('xwininfo', ['-id', window]);
       const width = Number(/Width: (\d+)/.exec(geometry)?.[1]);
       const height = Number(/Height: (\d+)/.exec(geometry)?.[1]);
       assert.ok(width <= 1280 && height <= 800, `window ${width} x ${height} on a 1280 x 800 screen`);
     };
-    await waitFor('full-screen', 10_000, async () =>
-      (await run('xprop', ['-id', window, '_NET_WM_STATE'], display)).includes('_NET_WM_STATE_FULLSCREEN')
-    );
+    await waitFor('full-screen', 10_000, () => station.isFullscreen(window));
     await withinScreen();
     const killed: number[] = [];
     let connectionsAtLastCrash = connectionsBefore;
@@ -133,9 +111,8 @@ describe('terminal-app under faults', { concurrency: false }, () => {
     await withinScreen();
     // For a person to look at: the message wraps and its button fits.
     mkdirSync(`${repoRoot}out`, { recursive: true });
-    await run('import', ['-window', 'root', `${repoRoot}out/host-crash-message-scale2.png`], display);
-    await run('xdotool', ['windowactivate', '--sync', window], display);
-    await run('xdotool', ['key', '--clearmodifiers', 'alt+F4'], display);
+    await station.screenshot(`${repoRoot}out/host-crash-message-scale2.png`);
+    await station.press(window, 'alt+F4');
     const exit = await Promise.race([host.exited, delay(15_000).then(() => null)]);
     assert.deepEqual(exit, { code: 1, signal: null }, `terminal-app did not end with a failure:\n${host.output}`);
   });
