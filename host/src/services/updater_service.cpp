@@ -19,8 +19,6 @@ namespace {
 
 using bridge::onMainThread;
 
-constexpr std::uint64_t kMaxManifestBytes = 1024 * 1024;
-
 std::optional<std::string> imagePath() {
     const char* value = g_getenv("APPIMAGE");
     if (value == nullptr || *value == '\0' || !g_utf8_validate(value, -1, nullptr)) return std::nullopt;
@@ -106,7 +104,7 @@ void UpdaterService::check(std::function<void(updater::Outcome<std::optional<upd
     using Result = updater::Outcome<std::optional<updater::Release>>;
     std::thread([state = state_, done = std::move(done)]() mutable {
         updater::HttpsClient client(state->trusted.get());
-        updater::Outcome<std::string> text = client.fetchText(state->settings.endpoint, kMaxManifestBytes);
+        updater::Outcome<std::string> text = client.fetchText(state->settings.endpoint, updater::kManifestLimits.maxBytes);
         Result result = text ? updater::readManifest(*text.value, state->settings.architecture,
                                                      state->settings.currentVersion)
                              : Result::failure("cannot fetch the update manifest: " + text.error);

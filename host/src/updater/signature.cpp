@@ -116,8 +116,10 @@ std::string checkSignature(const PublicKey& key, const Signature& signature, con
                                     key.key.data()) != 0) {
         return "the trusted comment of the package signature was altered";
     }
+    // Without a signed version, any build ever signed with the key could be offered under any version.
     std::string version = signedVersion(signature.trustedComment);
-    if (!version.empty() && version != expectedVersion) {
+    if (version.empty()) return "the package signature names no version (its trusted comment has no version: field)";
+    if (version != expectedVersion) {
         return "the package is signed as version " + version + ", not " + std::string(expectedVersion);
     }
     return {};

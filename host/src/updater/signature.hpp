@@ -40,8 +40,9 @@ Outcome<Signature> parseSignature(std::string_view signatureFileBase64);
 // fields); empty when it names none.
 std::string signedVersion(std::string_view trustedComment);
 
-// Checks key id, file signature and trusted comment, and that the comment names `expectedVersion`
-// when it names a version at all. Empty on success, else why the signature is refused.
+// Checks key id, file signature and trusted comment, and that the comment names exactly
+// `expectedVersion`: a comment that names no version is refused. Empty on success, else why the
+// signature is refused.
 std::string checkSignature(const PublicKey& key, const Signature& signature, const FileDigest& digest,
                            std::string_view expectedVersion);
 
