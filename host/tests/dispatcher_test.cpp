@@ -1,4 +1,5 @@
 #include "bridge/dispatcher.hpp"
+#include "bridge/frame_key.hpp"
 #include "config.hpp"
 #include "testing/recording_bridge.hpp"
 
@@ -116,6 +117,33 @@ TEST_F(DispatcherTest, DecidesThePermissionBeforeLookingAtTheArguments) {
     const auto remote = call(R"({"cmd":"plugin:opener|open_url","args":{"url":"file:///etc/passwd"}})", Caller{false, "main"});
     ASSERT_TRUE(remote->error);
     EXPECT_NE(remote->error->find("no permission grants it"), std::string::npos) << *remote->error;
+}
+
+TEST(FrameKey, LetsThroughOnlyCallsThatCarryIt) {
+    const std::string key = newFrameKey();
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_NE(key, newFrameKey());
+    const std::string call = R"({"cmd":"plugin:app|version"})";
+    struct Case {
+        const char* name;
+        std::string message;
+        bool passes;
+    } cases[] = {
+        {"the key, a line feed, the call", key + "\n" + call, true},
+        {"the call alone", call, false},
+        {"another key", newFrameKey() + "\n" + call, false},
+        {"the key without a line feed", key + call, false},
+        {"a prefix of the key", key.substr(0, 31) + "\n" + call, false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        const auto wire = mainFrameCall(c.message, key);
+        EXPECT_EQ(wire.has_value(), c.passes) << c.name;
+        if (c.passes && wire) {
+            EXPECT_EQ(*wire, call) << c.name;
+        }
+    }
+    EXPECT_FALSE(mainFrameCall("\n" + call, ""));
 }
 
 TEST_F(DispatcherTest, RunsNothingForAPageThatIsNotTheLocalUi) {

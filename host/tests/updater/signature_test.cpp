@@ -100,7 +100,11 @@ TEST_F(SignatureCheck, AcceptsOnlyWhatTheConfiguredKeySignedForThisVersion) {
     for (const Case& c : cases) {
         Outcome<Signature> parsed = parseSignature(c.signature);
         ASSERT_TRUE(parsed) << c.name << ": " << parsed.error;
-        std::string refusal = checkSignature(publicKey, *parsed.value, digestOf(c.content), c.version);
+        std::optional<Failure> failure = checkSignature(publicKey, *parsed.value, digestOf(c.content), c.version);
+        std::string refusal = failure ? failure->detail : "";
+        if (failure) {
+            EXPECT_EQ(failure->kind, FailureKind::BadSignature) << c.name;
+        }
         EXPECT_EQ(refusal.empty(), *c.error == '\0') << c.name;
         EXPECT_NE(refusal.find(c.error), std::string::npos) << c.name << ": " << refusal;
     }
@@ -126,7 +130,11 @@ TEST_F(SignatureCheck, RequiresTheTrustedCommentToNameTheManifestsVersion) {
     for (const Case& c : cases) {
         Outcome<Signature> parsed = parseSignature(c.signature);
         ASSERT_TRUE(parsed) << c.name << ": " << parsed.error;
-        std::string refusal = checkSignature(publicKey, *parsed.value, digestOf(image), "1.2.3");
+        std::optional<Failure> failure = checkSignature(publicKey, *parsed.value, digestOf(image), "1.2.3");
+        std::string refusal = failure ? failure->detail : "";
+        if (failure) {
+            EXPECT_EQ(failure->kind, FailureKind::WrongVersion) << c.name;
+        }
         EXPECT_EQ(refusal.empty(), *c.error == '\0') << c.name << ": " << refusal;
         EXPECT_NE(refusal.find(c.error), std::string::npos) << c.name << ": " << refusal;
     }
