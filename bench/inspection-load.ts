@@ -10,11 +10,10 @@ import { chromium, type Page } from '@playwright/test';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
-import { Simulator } from '../sim/src/index.ts';
 import { uiBuild } from '../e2e/support/paths.ts';
 import { startStaticServer } from '../e2e/support/staticServer.ts';
 import { commandLine, descendants, pssKb } from '../e2e/host/proc.ts';
-import { GroupProcess, hostBinary, repoRoot, requireHostBinary, run, startOpenbox, startXvfb, stopAll } from '../e2e/host/harness.ts';
+import { repoRoot, requireHostBinary, startStation, type Station } from '../e2e/host/harness.ts';
 
 const chromiumSeconds = Number(process.argv[2] ?? 130);
 const hostMinutes = Number(process.argv[3] ?? 10);
@@ -92,12 +91,10 @@ function treeOf(pid: number): number[] {
   return [pid, ...descendants(pid)];
 }
 
-async function measureHost(): Promise<void> {
+async function measureHost(station: Station): Promise<void> {
   await requireHostBinary();
   mkdirSync(outDir, { recursive: true });
-  const { display } = await startXvfb();
-  await startOpenbox(display);
-  const host = await GroupProcess.start('terminal-app', hostBinary, [], { ...process.env, DISPLAY: display });
+  const host = await station.startHost();
   const rows: string[] = [];
   const sample = (label: string, sinceCpu: number, sinceAt: number): { cpu: number; at: number } => {
     const tree = treeOf(host.pid);
@@ -114,7 +111,7 @@ async function measureHost(): Promise<void> {
     await delay(60_000);
     if (host.hasExited) throw new Error(`terminal-app exited:\n${host.output}`);
     last = sample('after 1 minute', last.cpu, last.at);
-    await run('import', ['-window', 'root', join(outDir, 'bench-inspection-load.png')], display);
+    await station.screenshot(join(outDir, 'bench-inspection-load.png'));
     await delay(Math.max(0, hostMinutes - 1) * 60_000);
     if (host.hasExited) throw new Error(`terminal-app exited:\n${host.output}`);
     sample(`after ${hostMinutes} minutes`, last.cpu, last.at);
@@ -124,19 +121,18 @@ async function measureHost(): Promise<void> {
     for (const row of rows) console.log(row);
   } finally {
     await host.stop();
-    await stopAll();
   }
 }
 
 async function main(): Promise<void> {
-  const sim = await Simulator.start({ ...load, port: 8888, imagePort: 0, autoplay: true, logMessages: false, log: () => undefined });
+  const station = await startStation({ simulator: { ...load, autoplay: true, logMessages: false, log: () => undefined } });
   console.log(`load: ${load.cameras} perspectives of ${load.imageSize.width} x ${load.imageSize.height}, ` +
     `${load.annotations} outlines of ${load.outlinePoints} points per image, ${load.rate / 60} parts per second (${load.mode} mode)`);
   try {
     await measureChromium();
-    await measureHost();
+    await measureHost(station);
   } finally {
-    await sim.stop();
+    await station.stop();
   }
 }
 

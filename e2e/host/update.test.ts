@@ -6,8 +6,8 @@ import { copyFile, mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { By, until, type WebDriver } from 'selenium-webdriver';
-import { Simulator } from '../../sim/src/index.ts';
-import { repoRoot, requireBinary, stopAll, waitFor } from './harness.ts';
+import type { Simulator } from '../../sim/src/index.ts';
+import { repoRoot, requireBinary, waitFor } from './harness.ts';
 import { UpdateServer, nextImage, nextVersion, testImage } from './updateServer.ts';
 import { UpdateStation } from './updateStation.ts';
 
@@ -28,8 +28,8 @@ describe('terminal-app updating itself', { concurrency: false }, () => {
     server = await UpdateServer.start(`${scratch}/terminal-app`, nextVersion);
     await rm(scratch, { recursive: true });
     await mkdir(shots, { recursive: true });
-    sim = await Simulator.start({ port: 8888, imagePort: 0, autoplay: false, log: () => {} });
     station = await UpdateStation.start(4445);
+    sim = station.sim;
   });
 
   beforeEach(async () => {
@@ -53,8 +53,6 @@ describe('terminal-app updating itself', { concurrency: false }, () => {
   after(async () => {
     await station?.stop();
     await server?.stop();
-    await sim?.stop();
-    await stopAll();
   });
 
   test('a tampered package is refused and the old image keeps running', async () => {

@@ -9,9 +9,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
-import { Builder, By, Key, until, type WebDriver } from 'selenium-webdriver';
-import { Simulator } from '../../sim/src/index.ts';
-import { GroupProcess, automationBinary, requireBinary, startOpenbox, startXvfb, stopAll, waitFor } from './harness.ts';
+import { By, Key, until, type WebDriver } from 'selenium-webdriver';
+import type { Simulator } from '../../sim/src/index.ts';
+import { GroupProcess, automationBinary, requireBinary, startStation, waitFor, type Station } from './harness.ts';
 
 const DRIVER_PORT = 4444;
 
@@ -68,6 +68,7 @@ function fakeLinkHandler(): { env: NodeJS.ProcessEnv; opened: string } {
 
 describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
   const links = fakeLinkHandler();
+  let station: Station;
   let sim: Simulator;
   let driverProcess: GroupProcess;
   let driver: WebDriver;
@@ -75,35 +76,17 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
 
   before(async () => {
     await requireBinary(automationBinary);
-    sim = await Simulator.start({ port: 8888, imagePort: 0, autoplay: false, log: () => {} });
+    station = await startStation();
+    sim = station.sim;
     remote = await startRemoteSite();
-    const { display } = await startXvfb();
-    await startOpenbox(display);
-    driverProcess = await GroupProcess.start('WebKitWebDriver', 'WebKitWebDriver', [`--port=${DRIVER_PORT}`], {
-      ...process.env,
-      ...links.env,
-      DISPLAY: display
-    });
-    await waitFor('WebKitWebDriver to listen', 10_000, async () => {
-      if (driverProcess.hasExited) throw new Error(`WebKitWebDriver exited: ${driverProcess.output}`);
-      return fetch(`http://127.0.0.1:${DRIVER_PORT}/status`).then((answer) => answer.ok, () => false);
-    });
-    try {
-      driver = await new Builder()
-        .usingServer(`http://127.0.0.1:${DRIVER_PORT}`)
-        .withCapabilities({ browserName: 'terminal-app', 'webkitgtk:browserOptions': { binary: automationBinary, args: [] } })
-        .build();
-    } catch (error) {
-      throw new Error(`no WebDriver session: ${String(error)}\n${driverProcess.output}`);
-    }
+    ({ driver: driverProcess, session: driver } = await station.startDriven(DRIVER_PORT, { env: links.env }));
   });
 
   after(async () => {
     await driver?.quit().catch(() => {});
-    await sim?.stop();
     remote?.server.close();
     remote?.server.closeAllConnections();
-    await stopAll();
+    await station?.stop();
   });
 
   test('the UI reaches /home against the simulator and shows the station info text in the status bar', async () => {
