@@ -16,9 +16,7 @@ import {
   hostBinary,
   repoRoot,
   requireHostBinary,
-  startOpenbox,
-  startXvfb,
-  stopAll,
+  startStation,
   waitFor
 } from '../e2e/host/harness.ts';
 
@@ -26,7 +24,7 @@ const runs = Number(process.argv[2] ?? 5);
 const settleMs = 3000;
 const uiDir = join(repoRoot, 'ui/build');
 
-type Variant = { name: string; start: (display: string) => Promise<GroupProcess> };
+type Variant = { name: string; start: () => Promise<GroupProcess> };
 type Sample = { firstFrameMs: number; pssMb: number };
 
 function filesBelow(dir: string): string[] {
@@ -83,10 +81,10 @@ function median(values: number[]): number {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-async function measure(variant: Variant, display: string, backend: TestBackend): Promise<Sample> {
+async function measure(variant: Variant, backend: TestBackend): Promise<Sample> {
   const connectionsBefore = backend.connections;
   const startedAt = performance.now();
-  const started = await variant.start(display);
+  const started = await variant.start();
   try {
     const frame = await waitFor(`the first frame from ${variant.name}`, 60_000, () => {
       if (started.hasExited) throw new Error(`${variant.name} exited:\n${started.output}`);
@@ -103,23 +101,20 @@ async function measure(variant: Variant, display: string, backend: TestBackend):
 
 async function main(): Promise<void> {
   await requireHostBinary();
-  const backend = await TestBackend.start();
+  const station = await startStation({ backend: 'recorder' });
+  const backend = station.recorder;
   const { server: uiServer, url } = await serveUi();
   const profiles: string[] = [];
   try {
-    const { display } = await startXvfb();
-    await startOpenbox(display);
-    const hostEnv = (extra: NodeJS.ProcessEnv = {}) => ({ ...process.env, DISPLAY: display, ...extra });
     const variants: Variant[] = [
       {
         name: 'terminal-app',
-        start: () => GroupProcess.start('terminal-app', hostBinary, [], hostEnv())
+        start: () => station.startHost()
       },
       {
         // The host turns WebKit's DMA-BUF renderer off unless told otherwise: this row keeps the choice measured.
         name: 'terminal-app, DMA-BUF renderer on',
-        start: () =>
-          GroupProcess.start('terminal-app', hostBinary, [], hostEnv({ WEBKIT_DISABLE_DMABUF_RENDERER: '0' }))
+        start: () => station.startHost({ env: { WEBKIT_DISABLE_DMABUF_RENDERER: '0' } })
       },
       {
         name: 'chromium --kiosk --app (peer)',
@@ -131,14 +126,14 @@ async function main(): Promise<void> {
             '/usr/bin/chromium',
             ['--kiosk', `--app=${url}`, `--user-data-dir=${profile}`, '--no-sandbox', '--no-first-run',
              '--no-default-browser-check', '--password-store=basic'],
-            hostEnv()
+            { ...process.env, DISPLAY: station.display }
           );
         }
       }
     ];
     const samples = new Map<string, Sample[]>(variants.map((variant) => [variant.name, []]));
     for (let run = 0; run < runs; run++) {
-      for (const variant of variants) samples.get(variant.name)!.push(await measure(variant, display, backend));
+      for (const variant of variants) samples.get(variant.name)!.push(await measure(variant, backend));
     }
 
     console.log(`terminal-app executable: ${(statSync(hostBinary).size / 1024).toFixed(0)} KiB`);
@@ -155,10 +150,9 @@ async function main(): Promise<void> {
       );
     }
   } finally {
-    await backend.stop();
     uiServer.close();
     uiServer.closeAllConnections();
-    await stopAll();
+    await station.stop();
     for (const profile of profiles) rmSync(profile, { recursive: true, force: true });
   }
 }

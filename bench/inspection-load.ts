@@ -18,10 +18,9 @@ import { mkdirSync } from 'node:fs';
 import { cpus } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
-import { Simulator } from '../sim/src/index.ts';
 import { uiBuild } from '../e2e/support/paths.ts';
 import { startStaticServer } from '../e2e/support/staticServer.ts';
-import { automationBinary, repoRoot, requireBinary, run, startOpenbox, startXvfb, stopAll, waitFor } from '../e2e/host/harness.ts';
+import { automationBinary, repoRoot, requireBinary, startStation, waitFor, type Station } from '../e2e/host/harness.ts';
 import { fetchPictures, measureFloor, type FloorDecode } from './load/floor.ts';
 import { READ_PROBE, START_PROBE, TreeCpu, treeMemory, type Memory, type ProbeResult } from './load/probe.ts';
 import { startChromiumKiosk, startTerminalApp, type RunningEngine } from './load/engines.ts';
@@ -52,7 +51,7 @@ const partsPerSecond = load.rate / 60;
 
 interface Engine {
   name: string;
-  start(cores: string, display: string): Promise<RunningEngine>;
+  start(station: Station, cpus: string): Promise<RunningEngine>;
 }
 
 interface Run {
@@ -82,40 +81,50 @@ function pinSelf(highest: number): void {
   execFileSync('taskset', ['-a', '-p', '-c', `${highest + 1}-${last}`, String(process.pid)], { stdio: 'ignore' });
 }
 
+/** Each run on a station of its own: a fresh simulator, Xvfb and openbox. */
+const stationUnderLoad = (): Promise<Station> =>
+  startStation({ simulator: { ...load, autoplay: true, logMessages: false, log: () => undefined } });
+
 async function measure(engine: Engine, cores: number): Promise<Run> {
-  const { server: xvfb, display } = await startXvfb();
-  const openbox = await startOpenbox(display);
-  const running = await engine.start(`0-${cores - 1}`, display);
+  const station = await stationUnderLoad();
   try {
-    await waitFor('pictures on screen', 60_000, () =>
-      running.evaluate<number>("return document.querySelectorAll('.picture').length").then((n) => n > 0)
-    );
-    await delay(WARM_UP_MS);
-    await running.evaluate(START_PROBE);
-    const linesBefore = running.timingLines().length;
-    const cpu = new TreeCpu(running.root);
-    const cpuStart = cpu.read();
-    const start = performance.now();
-    const memory: Memory[] = [];
-    const samples = Math.round((minutes * 60_000) / SAMPLE_MS);
-    for (let i = 0; i < samples; i++) {
-      await delay(SAMPLE_MS);
-      memory.push(treeMemory(running.root));
-      cpu.read();
-      if (i === Math.floor(samples / 2)) {
-        await run('import', ['-window', 'root', join(outDir, `inspection-${engine.name.replace(/\W+/g, '-')}-${cores}cores.png`)], display);
-      }
+    const running = await engine.start(station, `0-${cores - 1}`);
+    try {
+      return await measureRunning(running, `${engine.name.replace(/\W+/g, '-')}-${cores}cores`, (path) => station.screenshot(path)).then(
+        (measured) => ({ engine: engine.name, cores, ...measured })
+      );
+    } finally {
+      await running.stop();
     }
-    const cpuSeconds = cpu.read() - cpuStart;
-    const seconds = (performance.now() - start) / 1000;
-    const probe = await running.evaluate<ProbeResult>(READ_PROBE);
-    const timing = running.timingLines().slice(linesBefore).map(parseTiming).filter((t) => t !== null);
-    return { engine: engine.name, cores, memory, cpuSeconds, seconds, probe, timing };
   } finally {
-    await running.stop();
-    await openbox.stop();
-    await xvfb.stop();
+    await station.stop();
   }
+}
+
+/** After a warm-up: memory every 10 s, CPU over the whole window, the page's probe and timing lines. */
+async function measureRunning(running: RunningEngine, shotName: string, screenshot: (path: string) => Promise<void>): Promise<Omit<Run, 'engine' | 'cores'>> {
+  await waitFor('pictures on screen', 60_000, () =>
+    running.evaluate<number>("return document.querySelectorAll('.picture').length").then((n) => n > 0)
+  );
+  await delay(WARM_UP_MS);
+  await running.evaluate(START_PROBE);
+  const linesBefore = running.timingLines().length;
+  const cpu = new TreeCpu(running.root);
+  const cpuStart = cpu.read();
+  const start = performance.now();
+  const memory: Memory[] = [];
+  const samples = Math.round((minutes * 60_000) / SAMPLE_MS);
+  for (let i = 0; i < samples; i++) {
+    await delay(SAMPLE_MS);
+    memory.push(treeMemory(running.root));
+    cpu.read();
+    if (i === Math.floor(samples / 2)) await screenshot(join(outDir, `inspection-${shotName}.png`));
+  }
+  const cpuSeconds = cpu.read() - cpuStart;
+  const seconds = (performance.now() - start) / 1000;
+  const probe = await running.evaluate<ProbeResult>(READ_PROBE);
+  const timing = running.timingLines().slice(linesBefore).map(parseTiming).filter((t) => t !== null);
+  return { memory, cpuSeconds, seconds, probe, timing };
 }
 
 const mb = (kb: number): string => (kb / 1024).toFixed(0);
@@ -150,26 +159,34 @@ function printTable(runs: Run[], floor: FloorDecode[]): void {
   }
 }
 
+/** The floor's pictures: what the image server shows for two parts (the simulator varies its looks). */
+async function floorOfTheLoad(): Promise<FloorDecode[]> {
+  const station = await stationUnderLoad();
+  try {
+    await delay(3000);
+    const pictures = await fetchPictures(station.sim.imagePort, load.cameras, join(outDir, 'pictures'), 'a');
+    await delay(1000);
+    pictures.push(...(await fetchPictures(station.sim.imagePort, load.cameras, join(outDir, 'pictures'), 'b')));
+    return await measureFloor(join(repoRoot, 'bench', 'load', 'jpeg-floor.c'), outDir, '0', pictures, [1, 8]);
+  } finally {
+    await station.stop();
+  }
+}
+
 async function main(): Promise<void> {
   await requireBinary(automationBinary);
   for (const variant of variants) await requireBinary(variant.path);
   mkdirSync(outDir, { recursive: true });
   pinSelf(Math.max(...coreCounts) - 1);
-  const sim = await Simulator.start({ ...load, port: 8888, imagePort: 0, autoplay: true, logMessages: false, log: () => undefined });
   const ui = await startStaticServer(uiBuild);
   console.log(`load: ${load.cameras} perspectives of ${load.imageSize.width} x ${load.imageSize.height}, ` +
     `${load.annotations} outlines of ${load.outlinePoints} points per image, ${partsPerSecond} parts per second (${load.mode} mode)`);
   try {
-    await delay(3000);
-    // Two parts' pictures: the simulator varies its looks from part to part.
-    const pictures = await fetchPictures(sim.imagePort, load.cameras, join(outDir, 'pictures'), 'a');
-    await delay(1000);
-    pictures.push(...(await fetchPictures(sim.imagePort, load.cameras, join(outDir, 'pictures'), 'b')));
-    const floor = await measureFloor(join(repoRoot, 'bench', 'load', 'jpeg-floor.c'), outDir, '0', pictures, [1, 8]);
+    const floor = await floorOfTheLoad();
     const engines: Engine[] = [
-      { name: 'terminal-app', start: (cores, display) => startTerminalApp(automationBinary, cores, display) },
-      ...variants.map((v) => ({ name: `terminal-app ${v.label}`, start: (cores: string, display: string) => startTerminalApp(v.path, cores, display) })),
-      ...(withPeer ? [{ name: 'Chromium kiosk', start: (cores: string, display: string) => startChromiumKiosk(ui.url, cores, display) }] : [])
+      { name: 'terminal-app', start: (station, cpus) => startTerminalApp(station, automationBinary, cpus) },
+      ...variants.map((v) => ({ name: `terminal-app ${v.label}`, start: (station: Station, cpus: string) => startTerminalApp(station, v.path, cpus) })),
+      ...(withPeer ? [{ name: 'Chromium kiosk', start: (station: Station, cpus: string) => startChromiumKiosk(station, ui.url, cpus) }] : [])
     ];
     const runs: Run[] = [];
     for (const cores of coreCounts) {
@@ -181,9 +198,7 @@ async function main(): Promise<void> {
     printTable(runs, floor);
     console.log(`\nscreenshots in ${outDir}`);
   } finally {
-    await stopAll();
     await ui.close();
-    await sim.stop();
   }
 }
 

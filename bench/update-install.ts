@@ -9,8 +9,7 @@ import { mkdtemp, readFile, rename, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { randomBytes } from 'node:crypto';
 import { promisify } from 'node:util';
-import { Simulator } from '../sim/src/index.ts';
-import { requireBinary, stopAll, waitFor } from '../e2e/host/harness.ts';
+import { requireBinary, waitFor } from '../e2e/host/harness.ts';
 import { UpdateServer, nextImage, nextVersion, testImage, updatePki, updatePort } from '../e2e/host/updateServer.ts';
 import { UpdateStation } from '../e2e/host/updateStation.ts';
 
@@ -26,8 +25,8 @@ const packageFile = `${scratch}/terminal-app`;
 await writeFile(packageFile, Buffer.concat([next, randomBytes(packageSize - next.length)]));
 const oldBytes = await readFile(testImage);
 const server = await UpdateServer.start(packageFile, nextVersion);
-const sim = await Simulator.start({ port: 8888, imagePort: 0, autoplay: false, log: () => {} });
 const station = await UpdateStation.start(4446);
+const sim = station.sim;
 
 type Row = { started: number; finished: number; installed: number; restarted: number; connected: number };
 const terminal: Row[] = [];
@@ -75,8 +74,6 @@ try {
 } finally {
   await station.stop();
   await server.stop();
-  await sim.stop();
-  await stopAll();
   await rm(scratch, { recursive: true, force: true });
 }
 

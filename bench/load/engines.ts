@@ -6,8 +6,8 @@ import { chromium, type Browser } from '@playwright/test';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { Builder, until } from 'selenium-webdriver';
-import { GroupProcess, waitFor } from '../../e2e/host/harness.ts';
+import { until } from 'selenium-webdriver';
+import { GroupProcess, waitFor, type Station } from '../../e2e/host/harness.ts';
 import { findBelow } from './probe.ts';
 
 /** The line the UI writes to its log once a minute about how fast new pictures reach the screen. */
@@ -26,43 +26,29 @@ export interface RunningEngine {
 
 const DRIVER_PORT = 4444;
 
-export async function startTerminalApp(binary: string, cores: string, display: string): Promise<RunningEngine> {
-  const env = { ...process.env, DISPLAY: display };
-  const driverProcess = await GroupProcess.start('WebKitWebDriver', 'taskset', ['-c', cores, 'WebKitWebDriver', `--port=${DRIVER_PORT}`], env);
-  try {
-    await waitFor('WebKitWebDriver to listen', 10_000, async () => {
-      if (driverProcess.hasExited) throw new Error(`WebKitWebDriver exited: ${driverProcess.output}`);
-      return fetch(`http://127.0.0.1:${DRIVER_PORT}/status`).then((answer) => answer.ok, () => false);
-    });
-    const driver = await new Builder()
-      .usingServer(`http://127.0.0.1:${DRIVER_PORT}`)
-      .withCapabilities({ browserName: 'terminal-app', 'webkitgtk:browserOptions': { binary, args: [] } })
-      .build();
-    await driver.wait(until.urlIs('terminal://localhost/home'), 60_000);
-    const root = await waitFor('the terminal-app process', 10_000, () => findBelow(driverProcess.pid, /terminal-app/));
-    return {
-      root,
-      evaluate: <T>(body: string) => driver.executeScript<T>(body),
-      timingLines: () => driverProcess.output.split('\n').filter((line) => line.includes(TIMING_LINE)),
-      output: () => driverProcess.output,
-      stop: async () => {
-        await driver.quit().catch(() => undefined);
-        await driverProcess.stop();
-      }
-    };
-  } catch (error) {
-    await driverProcess.stop();
-    throw error;
-  }
+export async function startTerminalApp(station: Station, binary: string, cpus: string): Promise<RunningEngine> {
+  const { driver: driverProcess, session } = await station.startDriven(DRIVER_PORT, { binary, cpus });
+  await session.wait(until.urlIs('terminal://localhost/home'), 60_000);
+  const root = await waitFor('the terminal-app process', 10_000, () => findBelow(driverProcess.pid, /terminal-app/));
+  return {
+    root,
+    evaluate: <T>(body: string) => session.executeScript<T>(body),
+    timingLines: () => driverProcess.output.split('\n').filter((line) => line.includes(TIMING_LINE)),
+    output: () => driverProcess.output,
+    stop: async () => {
+      await session.quit().catch(() => undefined);
+      await driverProcess.stop();
+    }
+  };
 }
 
-export async function startChromiumKiosk(url: string, cores: string, display: string): Promise<RunningEngine> {
+export async function startChromiumKiosk(station: Station, url: string, cpus: string): Promise<RunningEngine> {
   const profile = mkdtempSync(join(tmpdir(), 'bench-chromium-'));
   // --no-sandbox: the bench runs as root, where Chromium refuses its sandbox. The page's console goes to
   // standard error, as terminal-app's does.
-  const args = ['-c', cores, '/usr/bin/chromium', '--kiosk', `--app=${url}`, `--user-data-dir=${profile}`, '--no-first-run',
+  const args = ['-c', cpus, '/usr/bin/chromium', '--kiosk', `--app=${url}`, `--user-data-dir=${profile}`, '--no-first-run',
     '--no-default-browser-check', '--password-store=basic', '--no-sandbox', '--remote-debugging-port=0', '--enable-logging=stderr'];
-  const browserProcess = await GroupProcess.start('chromium', 'taskset', args, { ...process.env, DISPLAY: display });
+  const browserProcess = await GroupProcess.start('chromium', 'taskset', args, { ...process.env, DISPLAY: station.display });
   let browser: Browser | undefined;
   const stop = async (): Promise<void> => {
     await browser?.close().catch(() => undefined);

@@ -4,7 +4,9 @@ import { access, constants } from 'node:fs/promises';
 import { setTimeout as delay } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { decode, encode } from '@msgpack/msgpack';
+import { Builder, type WebDriver } from 'selenium-webdriver';
 import { WebSocketServer, type WebSocket } from 'ws';
+import { Simulator, type SimulatorSettings } from '../../sim/src/index.ts';
 
 export const repoRoot = fileURLToPath(new URL('../..', import.meta.url));
 export const hostBinary = `${repoRoot}build/host/terminal-app`;
@@ -107,12 +109,7 @@ function signalGroup(pgid: number, signal: NodeJS.Signals): void {
   }
 }
 
-/** Ends every process group started here, newest first. */
-export async function stopAll(): Promise<void> {
-  for (const started of [...running].reverse()) await started.stop();
-}
-
-// Also when the test runner itself is interrupted.
+// Whatever is still running when the test runner ends, also when it is interrupted.
 process.once('exit', () => {
   for (const started of running) signalGroup(started.pid, 'SIGKILL');
 });
@@ -153,7 +150,7 @@ export function findMainWindow(host: GroupProcess, display: string): Promise<str
  * display accepts no connection is replaced: right after another Xvfb on the same number ended, its clean-up can
  * remove the new server's socket, and then nothing (the sandboxed web process least of all) can reach it.
  */
-export async function startXvfb(): Promise<{ server: GroupProcess; display: string }> {
+async function startXvfb(): Promise<{ server: GroupProcess; display: string }> {
   for (let attempt = 1; ; attempt++) {
     const started = await startXvfbOnce();
     const socket = `/tmp/.X11-unix/X${started.display.slice(1)}`;
@@ -186,7 +183,7 @@ async function startXvfbOnce(): Promise<{ server: GroupProcess; display: string 
 }
 
 /** openbox on `display`, once it has taken over the screen (full-screen needs a window manager). */
-export async function startOpenbox(display: string): Promise<GroupProcess> {
+async function startOpenbox(display: string): Promise<GroupProcess> {
   const manager = await GroupProcess.start('openbox', 'openbox', [], { ...process.env, DISPLAY: display });
   await waitFor('openbox to manage the screen', 10_000, async () => {
     if (manager.hasExited) throw new Error(`openbox exited at start: ${manager.output}`);
@@ -203,28 +200,18 @@ export class TestBackend {
   readonly frames: Frame[] = [];
   connections = 0;
   private readonly clients = new Set<WebSocket>();
+  private server: WebSocketServer | null = null;
 
-  private constructor(private readonly server: WebSocketServer) {
-    server.on('connection', (socket) => {
-      const connection = ++this.connections;
-      this.clients.add(socket);
-      socket.on('close', () => this.clients.delete(socket));
-      socket.on('message', (data: Buffer, isBinary: boolean) => {
-        if (!isBinary) return;
-        let message: unknown;
-        try {
-          message = decode(data);
-        } catch (error) {
-          message = { undecodable: String(error) };
-        }
-        this.frames.push({ at: performance.now(), connection, message });
-        if (Array.isArray(message) && message[0] === 'ping') socket.send(encode(['pong', null]));
-      });
-    });
+  static async start(): Promise<TestBackend> {
+    const backend = new TestBackend();
+    await backend.listen();
+    return backend;
   }
 
-  static start(): Promise<TestBackend> {
+  /** Listens again after `stop`; the frames and the connection count carry on. */
+  listen(): Promise<void> {
     const server = new WebSocketServer({ port: backendPort });
+    server.on('connection', (socket) => this.accept(socket));
     return new Promise((resolve, reject) => {
       server.once('error', (error: NodeJS.ErrnoException) =>
         reject(
@@ -235,7 +222,27 @@ export class TestBackend {
           )
         )
       );
-      server.once('listening', () => resolve(new TestBackend(server)));
+      server.once('listening', () => {
+        this.server = server;
+        resolve();
+      });
+    });
+  }
+
+  private accept(socket: WebSocket): void {
+    const connection = ++this.connections;
+    this.clients.add(socket);
+    socket.on('close', () => this.clients.delete(socket));
+    socket.on('message', (data: Buffer, isBinary: boolean) => {
+      if (!isBinary) return;
+      let message: unknown;
+      try {
+        message = decode(data);
+      } catch (error) {
+        message = { undecodable: String(error) };
+      }
+      this.frames.push({ at: performance.now(), connection, message });
+      if (Array.isArray(message) && message[0] === 'ping') socket.send(encode(['pong', null]));
     });
   }
 
@@ -254,7 +261,160 @@ export class TestBackend {
 
   /** Drops every client at once (close() alone would leave them connected), then stops listening. */
   async stop(): Promise<void> {
+    const server = this.server;
+    this.server = null;
     for (const client of this.clients) client.terminate();
-    await new Promise<void>((resolve) => this.server.close(() => resolve()));
+    if (server) await new Promise<void>((resolve) => server.close(() => resolve()));
   }
 }
+
+export type StationOptions = {
+  /**
+   * What listens on port 8888: the station simulator (autoplay off, a free image port, its lines kept in
+   * `simLog`, unless `simulator` says otherwise), a `TestBackend` that records what the UI sends, or nothing.
+   */
+  backend?: 'simulator' | 'recorder' | 'none';
+  simulator?: Partial<SimulatorSettings>;
+};
+
+export type HostOptions = {
+  /** The executable: the product build unless given (the WebDriver test build, an application image). */
+  binary?: string;
+  /** Added to this process's environment; DISPLAY is the station's. */
+  env?: NodeJS.ProcessEnv;
+  /** The cores it may run on, as taskset names them ("0-1"); its children inherit them (benchmarks). */
+  cpus?: string;
+};
+
+/** The command line that starts `command`, on the given cores only when `cpus` is set. */
+const onCores = (cpus: string | undefined, command: string, args: string[]): [string, string[]] =>
+  cpus ? ['taskset', ['-c', cpus, command, ...args]] : [command, args];
+
+/**
+ * One station for a real-host test, a suite or a benchmark: Xvfb on a display of its own with openbox
+ * managing it (full-screen needs a window manager), the backend, and the hosts started on that display.
+ * `stop` ends all of it. Run it with a private /tmp and network (README), so that parallel runs on one
+ * machine cannot meet on a display or on port 8888.
+ */
+export class Station {
+  private readonly started: GroupProcess[] = [];
+
+  private constructor(
+    /** The simulator's log lines, across its restarts. */
+    readonly simLog: string[],
+    readonly display: string,
+    private readonly screen: GroupProcess[],
+    private readonly simulator: Simulator | null,
+    private readonly testBackend: TestBackend | null
+  ) {}
+
+  static async start(options: StationOptions = {}): Promise<Station> {
+    const screen: GroupProcess[] = [];
+    let simulator: Simulator | null = null;
+    let recorder: TestBackend | null = null;
+    const simLog: string[] = [];
+    try {
+      if (options.backend === 'recorder') recorder = await TestBackend.start();
+      else if (options.backend !== 'none') {
+        simulator = await Simulator.start({
+          port: backendPort,
+          imagePort: 0,
+          autoplay: false,
+          log: (line) => simLog.push(line),
+          ...options.simulator
+        });
+      }
+      const { server, display } = await startXvfb();
+      screen.push(server);
+      screen.push(await startOpenbox(display));
+      return new Station(simLog, display, screen, simulator, recorder);
+    } catch (error) {
+      await recorder?.stop();
+      await simulator?.stop();
+      for (const process of screen.reverse()) await process.stop();
+      throw error;
+    }
+  }
+
+  get sim(): Simulator {
+    if (!this.simulator) throw new Error('this station has no simulator: start it with backend "simulator"');
+    return this.simulator;
+  }
+
+  get recorder(): TestBackend {
+    if (!this.testBackend) throw new Error('this station has no recording backend: start it with backend "recorder"');
+    return this.testBackend;
+  }
+
+  /** Starts a host on the station's display (the product build unless told otherwise). */
+  async startHost(options: HostOptions = {}): Promise<GroupProcess> {
+    const binary = options.binary ?? hostBinary;
+    await requireBinary(binary);
+    const host = await GroupProcess.start('terminal-app', ...onCores(options.cpus, binary, []), { ...process.env, ...options.env, DISPLAY: this.display });
+    this.started.push(host);
+    return host;
+  }
+
+  /**
+   * Starts `binary` through Debian's WebKitWebDriver on `port` and opens a session on it; `driver` is the
+   * driver's process group, whose output holds the host's too.
+   */
+  async startDriven(port: number, options: HostOptions = {}): Promise<{ driver: GroupProcess; session: WebDriver }> {
+    const binary = options.binary ?? automationBinary;
+    await requireBinary(binary);
+    const driver = await GroupProcess.start('WebKitWebDriver', ...onCores(options.cpus, 'WebKitWebDriver', [`--port=${port}`]), {
+      ...process.env,
+      ...options.env,
+      DISPLAY: this.display
+    });
+    this.started.push(driver);
+    await waitFor('WebKitWebDriver to listen', 10_000, async () => {
+      if (driver.hasExited) throw new Error(`WebKitWebDriver exited: ${driver.output}`);
+      return fetch(`http://127.0.0.1:${port}/status`).then((answer) => answer.ok, () => false);
+    });
+    try {
+      const session = await new Builder()
+        .usingServer(`http://127.0.0.1:${port}`)
+        .withCapabilities({ browserName: 'terminal-app', 'webkitgtk:browserOptions': { binary, args: [] } })
+        .build();
+      return { driver, session };
+    } catch (error) {
+      throw new Error(`no WebDriver session: ${String(error)}\n${driver.output}`);
+    }
+  }
+
+  /** The main window of `host` on this station. */
+  mainWindow(host: GroupProcess): Promise<string> {
+    return findMainWindow(host, this.display);
+  }
+
+  /** Runs an X client (xdotool, xprop, xwininfo, import) against the station's display. */
+  run(command: string, args: string[]): Promise<string> {
+    return run(command, args, this.display);
+  }
+
+  /** The whole screen as the operator sees it. */
+  async screenshot(path: string): Promise<void> {
+    await this.run('import', ['-window', 'root', path]);
+  }
+
+  /** Keys pressed into `window` after raising it, as xdotool names them. */
+  async press(window: string, ...keys: string[]): Promise<void> {
+    await this.run('xdotool', ['windowactivate', '--sync', window]);
+    await this.run('xdotool', ['key', '--clearmodifiers', '--delay', '50', ...keys]);
+  }
+
+  async isFullscreen(window: string): Promise<boolean> {
+    return (await this.run('xprop', ['-id', window, '_NET_WM_STATE'])).includes('_NET_WM_STATE_FULLSCREEN');
+  }
+
+  /** Ends the hosts and drivers started here, the backend, then openbox and Xvfb. */
+  async stop(): Promise<void> {
+    for (const process of this.started.splice(0).reverse()) await process.stop();
+    await this.testBackend?.stop();
+    await this.simulator?.stop();
+    for (const process of this.screen.splice(0).reverse()) await process.stop();
+  }
+}
+
+export const startStation = (options?: StationOptions): Promise<Station> => Station.start(options);

@@ -6,22 +6,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
-import {
-  GroupProcess,
-  TestBackend,
-  findMainWindow,
-  hostBinary,
-  requireHostBinary,
-  run,
-  startOpenbox,
-  startXvfb,
-  stopAll,
-  waitFor
-} from './harness.ts';
+import { GroupProcess, requireHostBinary, startStation, waitFor, type Station } from './harness.ts';
 
 describe('terminal-app host commands', { concurrency: false }, () => {
-  let display: string;
-  let backend: TestBackend;
+  let station: Station;
   let host: GroupProcess;
   let window: string;
   const scratch = mkdtempSync(join(tmpdir(), "host-commands-it's-"));
@@ -31,32 +19,23 @@ describe('terminal-app host commands', { concurrency: false }, () => {
   before(async () => {
     await requireHostBinary();
     writeFileSync(appImage, `#!/bin/sh\necho "$0" > '${marker.replaceAll("'", "'\\''")}'\n`, { mode: 0o755 });
-    backend = await TestBackend.start();
-    ({ display } = await startXvfb());
-    await startOpenbox(display);
-    host = await GroupProcess.start('terminal-app', hostBinary, [], { ...process.env, DISPLAY: display, APPIMAGE: appImage });
-    window = await findMainWindow(host, display);
-    await waitFor('the UI to connect', 30_000, () => backend.connections > 0);
+    station = await startStation({ backend: 'recorder' });
+    host = await station.startHost({ env: { APPIMAGE: appImage } });
+    window = await station.mainWindow(host);
+    await waitFor('the UI to connect', 30_000, () => station.recorder.connections > 0);
   });
 
-  after(async () => {
-    await backend?.stop();
-    await stopAll();
-  });
+  after(() => station?.stop());
 
-  const isFullscreen = async () =>
-    (await run('xprop', ['-id', window, '_NET_WM_STATE'], display)).includes('_NET_WM_STATE_FULLSCREEN');
-
-  async function press(...keys: string[]): Promise<void> {
-    await run('xdotool', ['windowactivate', '--sync', window], display);
-    await run('xdotool', ['key', '--clearmodifiers', '--delay', '50', ...keys], display);
-  }
+  const isFullscreen = () => station.isFullscreen(window);
+  const press = (...keys: string[]) => station.press(window, ...keys);
 
   test("the UI's update check gets the host's version and the unconfigured update service's answer", async () => {
     await waitFor('the host update check', 20_000, () => /checkHostUpdate\(\): error/.test(host.output));
     assert.match(host.output, /\[host-updater\] check\(\): current app version = 43\.7\.0/);
     assert.match(host.output, /APPIMAGE=.*app\.AppImage \| exe=.*terminal-app \| host_version=43\.7\.0/);
-    assert.match(host.output, /update service not configured/);
+    assert.match(host.output, /checkHostUpdate\(\): error.*Die Update-Funktion dieses Terminals ist nicht eingerichtet\./);
+    assert.match(host.output, /terminal-app: updater: this build sets no update endpoint and key/);
     assert.doesNotMatch(host.output, /Host bridge not available/);
   });
 
@@ -65,11 +44,11 @@ describe('terminal-app host commands', { concurrency: false }, () => {
     await press('F11');
     await waitFor('the window to leave full-screen', 10_000, async () => !(await isFullscreen()));
     await waitFor('the windowed size', 10_000, async () => {
-      const geometry = await run('xwininfo', ['-id', window], display);
+      const geometry = await station.run('xwininfo', ['-id', window]);
       return /Width: 800\n/.test(geometry) && /Height: 600\n/.test(geometry);
     });
-    assert.equal((await run('xdotool', ['getwindowname', window], display)).trim(), 'Quorin AI');
-    const frame = await run('xprop', ['-id', window, '_NET_FRAME_EXTENTS'], display);
+    assert.equal((await station.run('xdotool', ['getwindowname', window])).trim(), 'Quorin AI');
+    const frame = await station.run('xprop', ['-id', window, '_NET_FRAME_EXTENTS']);
     const [, , top] = (/= (\d+), (\d+), (\d+), (\d+)/.exec(frame) ?? []).slice(1).map(Number);
     assert.ok(top > 0, `a title bar: ${frame}`);
     await press('F11');
@@ -81,7 +60,7 @@ describe('terminal-app host commands', { concurrency: false }, () => {
     await delay(1000);
     assert.equal(await isFullscreen(), true);
     await waitFor('the window at screen size', 10_000, async () =>
-      /Width: 1280\n/.test(await run('xwininfo', ['-id', window], display))
+      /Width: 1280\n/.test(await station.run('xwininfo', ['-id', window]))
     );
   });
 

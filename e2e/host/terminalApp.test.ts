@@ -3,52 +3,31 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 import { environmentOf, webProcesses } from './proc.ts';
-import {
-  GroupProcess,
-  TestBackend,
-  findMainWindow,
-  hostBinary,
-  requireHostBinary,
-  run,
-  startOpenbox,
-  startXvfb,
-  stopAll,
-  waitFor
-} from './harness.ts';
+import { GroupProcess, TestBackend, requireHostBinary, startStation, waitFor, type Station } from './harness.ts';
 
 describe('terminal-app', { concurrency: false }, () => {
-  let display: string;
+  let station: Station;
   let backend: TestBackend;
   let host: GroupProcess;
 
   before(async () => {
     await requireHostBinary();
-    backend = await TestBackend.start();
-    ({ display } = await startXvfb());
-    await startOpenbox(display);
+    station = await startStation({ backend: 'recorder' });
+    backend = station.recorder;
     // Started with the variable set to another value: the host must overwrite it.
-    host = await GroupProcess.start('terminal-app', hostBinary, [], {
-      ...process.env,
-      DISPLAY: display,
-      LIBGL_ALWAYS_SOFTWARE: '0'
-    });
+    host = await station.startHost({ env: { LIBGL_ALWAYS_SOFTWARE: '0' } });
   });
 
-  after(async () => {
-    await backend?.stop();
-    await stopAll();
-  });
+  after(() => station?.stop());
 
-  const mainWindow = () => findMainWindow(host, display);
+  const mainWindow = () => station.mainWindow(host);
 
   test('opens one full-screen window titled "Quorin AI"', async () => {
     const window = await mainWindow();
-    const titled = (await run('xdotool', ['search', '--name', '^Quorin AI$'], display)).trim().split('\n');
+    const titled = (await station.run('xdotool', ['search', '--name', '^Quorin AI$'])).trim().split('\n');
     assert.deepEqual(titled, [window], 'exactly one window has the title');
-    await waitFor('the window to be full-screen', 10_000, async () =>
-      (await run('xprop', ['-id', window, '_NET_WM_STATE'], display)).includes('_NET_WM_STATE_FULLSCREEN')
-    );
-    const geometry = await run('xwininfo', ['-id', window], display);
+    await waitFor('the window to be full-screen', 10_000, () => station.isFullscreen(window));
+    const geometry = await station.run('xwininfo', ['-id', window]);
     assert.match(geometry, /Width: 1280\n/);
     assert.match(geometry, /Height: 800\n/);
   });
@@ -63,10 +42,11 @@ describe('terminal-app', { concurrency: false }, () => {
 
   test('the UI connects again after the backend went away and came back', async () => {
     await backend.stop();
+    const connectionsBefore = backend.connections;
     await delay(1500);
-    backend = await TestBackend.start();
-    await waitFor('the UI to reconnect', 10_000, () => backend.connections > 0);
-    await waitFor('a ping on the new connection', 5_000, () => backend.pings().length > 0);
+    await backend.listen();
+    await waitFor('the UI to reconnect', 10_000, () => backend.connections > connectionsBefore);
+    await waitFor('a ping on the new connection', 5_000, () => backend.pings(connectionsBefore + 1).length > 0);
   });
 
   test('the web process runs with LIBGL_ALWAYS_SOFTWARE=1 although the host was started with 0', async () => {
@@ -118,17 +98,15 @@ describe('terminal-app', { concurrency: false }, () => {
   test('the crash message\'s button loads the UI again', async () => {
     const window = await mainWindow();
     const connectionsBefore = backend.connections;
-    await run('xdotool', ['windowactivate', '--sync', window], display);
     // The button has the focus while the message is shown.
-    await run('xdotool', ['key', '--clearmodifiers', 'Return'], display);
+    await station.press(window, 'Return');
     await waitFor('the UI to connect again', 20_000, () => backend.connections > connectionsBefore);
     assert.match(host.output, /loading the UI again at the operator's request/);
   });
 
   test('closing the window ends the process with status 0', async () => {
     const window = await mainWindow();
-    await run('xdotool', ['windowactivate', '--sync', window], display);
-    await run('xdotool', ['key', '--clearmodifiers', 'alt+F4'], display);
+    await station.press(window, 'alt+F4');
     const exit = await Promise.race([host.exited, delay(15_000).then(() => null)]);
     assert.deepEqual(exit, { code: 0, signal: null }, `terminal-app did not end after the close:\n${host.output}`);
   });

@@ -1,7 +1,8 @@
 import { chmod, mkdtemp, readdir, readFile, rename, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { Builder, By, until, type Locator, type WebDriver } from 'selenium-webdriver';
-import { GroupProcess, run, startOpenbox, startXvfb, waitFor } from './harness.ts';
+import { By, until, type Locator, type WebDriver } from 'selenium-webdriver';
+import type { Simulator } from '../../sim/src/index.ts';
+import { startStation, waitFor, type GroupProcess, type Station } from './harness.ts';
 import { commandLine } from './proc.ts';
 
 /** Process ids in the process group `group` (a restarted host leaves its parent but keeps the group). */
@@ -36,7 +37,8 @@ async function clickWhenReady(session: WebDriver, locator: Locator): Promise<voi
 /**
  * A station whose terminal runs from an image file that it may replace: WebKitWebDriver under Xvfb and
  * openbox starts the image with `APPIMAGE` naming it, so a restart after an update comes from the same
- * file. One driver per session (the driver serves one session, and a killed host leaves it taken).
+ * file; the station simulator is its backend. One driver per session (the driver serves one session, and
+ * a killed host leaves it taken).
  */
 export class UpdateStation {
   session: WebDriver | null = null;
@@ -46,15 +48,18 @@ export class UpdateStation {
   private constructor(
     readonly directory: string,
     readonly image: string,
-    private readonly display: string,
+    private readonly station: Station,
     private readonly driverPort: number
   ) {}
 
   static async start(driverPort: number): Promise<UpdateStation> {
     const directory = await mkdtemp(`${tmpdir()}/quorin-station-`);
-    const { display } = await startXvfb();
-    await startOpenbox(display);
-    return new UpdateStation(directory, `${directory}/terminal-app.AppImage`, display, driverPort);
+    const station = await startStation();
+    return new UpdateStation(directory, `${directory}/terminal-app.AppImage`, station, driverPort);
+  }
+
+  get sim(): Simulator {
+    return this.station.sim;
   }
 
   /** What the driver and every host it started (also after a restart) wrote. */
@@ -92,8 +97,8 @@ export class UpdateStation {
   }
 
   /** The whole screen as the operator sees it (the page's own screenshot waits on running animations). */
-  async screenshot(path: string): Promise<void> {
-    await run('import', ['-window', 'root', path], this.display);
+  screenshot(path: string): Promise<void> {
+    return this.station.screenshot(path);
   }
 
   /** Files in the station's directory besides the image. */
@@ -104,20 +109,9 @@ export class UpdateStation {
   /** Starts the image through a fresh WebDriver session and waits for the main page. */
   async open(): Promise<WebDriver> {
     await this.kill();
-    const driver = await GroupProcess.start('WebKitWebDriver', 'WebKitWebDriver', [`--port=${this.driverPort}`], {
-      ...process.env,
-      DISPLAY: this.display,
-      APPIMAGE: this.image
-    });
+    const { driver, session } = await this.station.startDriven(this.driverPort, { binary: this.image, env: { APPIMAGE: this.image } });
     this.group = driver;
-    await waitFor('WebKitWebDriver to listen', 10_000, async () => {
-      if (driver.hasExited) throw new Error(`WebKitWebDriver exited: ${driver.output}`);
-      return fetch(`http://127.0.0.1:${this.driverPort}/status`).then((answer) => answer.ok, () => false);
-    });
-    this.session = await new Builder()
-      .usingServer(`http://127.0.0.1:${this.driverPort}`)
-      .withCapabilities({ browserName: 'terminal-app', 'webkitgtk:browserOptions': { binary: this.image, args: [] } })
-      .build();
+    this.session = session;
     await this.session.wait(until.urlIs('terminal://localhost/home'), 30_000);
     return this.session;
   }
@@ -125,11 +119,7 @@ export class UpdateStation {
   /** Starts the image as the station's service would, without WebDriver. */
   async launch(): Promise<void> {
     await this.kill();
-    this.group = await GroupProcess.start('terminal-app', this.image, [], {
-      ...process.env,
-      DISPLAY: this.display,
-      APPIMAGE: this.image
-    });
+    this.group = await this.station.startHost({ binary: this.image, env: { APPIMAGE: this.image } });
   }
 
   /** Opens the update dialog from the sidebar and starts the update it offers; resolves once pressed. */
@@ -139,9 +129,15 @@ export class UpdateStation {
     await clickWhenReady(session, By.xpath("//button[normalize-space(.)='JETZT UPDATEN']"));
   }
 
+  /** Presses the update dialog's cancel button. */
+  static async cancelFromTheDialog(session: WebDriver): Promise<void> {
+    await clickWhenReady(session, By.xpath("//*[@role='dialog']//button[normalize-space(.)='ABBRECHEN']"));
+  }
+
   async stop(): Promise<void> {
     await this.session?.quit().catch(() => {});
     await this.kill();
+    await this.station.stop();
     await rm(this.directory, { recursive: true, force: true });
   }
 }

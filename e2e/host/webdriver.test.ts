@@ -9,9 +9,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
-import { Builder, By, Key, until, type WebDriver } from 'selenium-webdriver';
-import { Simulator } from '../../sim/src/index.ts';
-import { GroupProcess, automationBinary, requireBinary, startOpenbox, startXvfb, stopAll, waitFor } from './harness.ts';
+import { By, Key, until, type WebDriver } from 'selenium-webdriver';
+import type { Simulator } from '../../sim/src/index.ts';
+import { GroupProcess, automationBinary, requireBinary, startStation, waitFor, type Station } from './harness.ts';
 
 const DRIVER_PORT = 4444;
 
@@ -69,6 +69,7 @@ function fakeLinkHandler(): { env: NodeJS.ProcessEnv; opened: string } {
 describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
   const links = fakeLinkHandler();
   const cacheHome = mkdtempSync(join(tmpdir(), 'cache-home-'));
+  let station: Station;
   let sim: Simulator;
   let driverProcess: GroupProcess;
   let driver: WebDriver;
@@ -77,36 +78,17 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
   before(async () => {
     await requireBinary(automationBinary);
     // An image server that allows caching, as a real backend's may.
-    sim = await Simulator.start({ port: 8888, imagePort: 0, autoplay: false, imageCacheControl: 'public, max-age=3600', log: () => {} });
+    station = await startStation({ simulator: { imageCacheControl: 'public, max-age=3600' } });
+    sim = station.sim;
     remote = await startRemoteSite();
-    const { display } = await startXvfb();
-    await startOpenbox(display);
-    driverProcess = await GroupProcess.start('WebKitWebDriver', 'WebKitWebDriver', [`--port=${DRIVER_PORT}`], {
-      ...process.env,
-      ...links.env,
-      XDG_CACHE_HOME: cacheHome,
-      DISPLAY: display
-    });
-    await waitFor('WebKitWebDriver to listen', 10_000, async () => {
-      if (driverProcess.hasExited) throw new Error(`WebKitWebDriver exited: ${driverProcess.output}`);
-      return fetch(`http://127.0.0.1:${DRIVER_PORT}/status`).then((answer) => answer.ok, () => false);
-    });
-    try {
-      driver = await new Builder()
-        .usingServer(`http://127.0.0.1:${DRIVER_PORT}`)
-        .withCapabilities({ browserName: 'terminal-app', 'webkitgtk:browserOptions': { binary: automationBinary, args: [] } })
-        .build();
-    } catch (error) {
-      throw new Error(`no WebDriver session: ${String(error)}\n${driverProcess.output}`);
-    }
+    ({ driver: driverProcess, session: driver } = await station.startDriven(DRIVER_PORT, { env: { ...links.env, XDG_CACHE_HOME: cacheHome } }));
   });
 
   after(async () => {
     await driver?.quit().catch(() => {});
-    await sim?.stop();
     remote?.server.close();
     remote?.server.closeAllConnections();
-    await stopAll();
+    await station?.stop();
   });
 
   test('the UI reaches /home against the simulator and shows the station info text in the status bar', async () => {
@@ -178,6 +160,66 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
        window.hostBridge.invoke('plugin:app|version').then(done, (error) => done('failed: ' + error));`
     );
     assert.equal(answer, '43.7.0');
+  });
+
+  test('frames that the page makes cannot call the host; the main frame still can', async () => {
+    const answers = await driver.executeAsyncScript<Record<string, string>>(`
+      const done = arguments[arguments.length - 1];
+      const post = (win) => {
+        try {
+          return win.webkit.messageHandlers.hostBridge
+            .postMessage(JSON.stringify({ cmd: 'plugin:app|version', args: {} }))
+            .then((answer) => 'answered ' + answer, (error) => 'refused: ' + (error?.message ?? error));
+        } catch (error) { return Promise.resolve('threw: ' + error); }
+      };
+      const blank = document.createElement('iframe');
+      document.body.append(blank);
+      blank.contentDocument.write('<p>filled by script</p>');
+      const scripted = document.createElement('iframe');
+      scripted.src = 'javascript:"<p>a javascript: frame</p>"';
+      scripted.onload = async () => {
+        done({
+          blank: await post(blank.contentWindow),
+          javascriptUrl: await post(scripted.contentWindow),
+          mainWithoutKey: await post(window),
+          main: await window.hostBridge.invoke('plugin:app|version').then(String, (error) => 'failed: ' + error)
+        });
+        blank.remove();
+        scripted.remove();
+      };
+      document.body.append(scripted);`);
+    const refused = "refused: host call refused: only the terminal's main frame may call the host";
+    assert.deepEqual(answers, { blank: refused, javascriptUrl: refused, mainWithoutKey: refused, main: '43.7.0' });
+  });
+
+  test('bridge calls nested deep are refused and the next call is answered', async () => {
+    // The page's own JSON.stringify stands in for a page that sends whatever text it likes.
+    const answers = await driver.executeAsyncScript<string[]>(`
+      const done = arguments[arguments.length - 1];
+      const raw = (wire) => {
+        const stringify = JSON.stringify;
+        JSON.stringify = () => wire;
+        try {
+          return window.hostBridge.invoke('plugin:app|version').then(String, (error) => 'failed: ' + error);
+        } finally {
+          JSON.stringify = stringify;
+        }
+      };
+      const nested = (depth) => '{"cmd":"plugin:app|version","args":{"a":' + '['.repeat(depth) + ']'.repeat(depth) + '}}';
+      (async () => done([
+        await raw(nested(300000)),
+        await raw(nested(30000)),
+        await raw(nested(31)),
+        await raw(nested(30)),
+        await window.hostBridge.invoke('plugin:app|version')
+      ]))().catch((error) => done(['script failed: ' + error]));`);
+    assert.deepEqual(answers, [
+      'failed: malformed host call: the message is larger than 65536 bytes',
+      'failed: malformed host call: the message is nested deeper than 32 levels',
+      'failed: malformed host call: the message is nested deeper than 32 levels',
+      '43.7.0',
+      '43.7.0'
+    ]);
   });
 
   test('links leaving the UI go to the system handler when clicked to open elsewhere, and nothing else does', async () => {
