@@ -173,6 +173,20 @@ async function floorOfTheLoad(): Promise<FloorDecode[]> {
   }
 }
 
+/** Where each engine's memory sits: the median PSS of each kind of process. */
+function printSplit(runs: Run[]): void {
+  console.log('\n| engine | cores | median PSS by process, MB |');
+  console.log('|---|---|---|');
+  for (const run of runs) {
+    const kinds = [...new Set(run.memory.flatMap((m) => Object.keys(m.byProcess)))];
+    const parts = kinds
+      .map((kind) => ({ kind, kb: median(run.memory.map((m) => m.byProcess[kind] ?? 0)) }))
+      .sort((a, b) => b.kb - a.kb)
+      .map(({ kind, kb }) => `${kind} ${mb(kb)}`);
+    console.log(`| ${run.engine} | ${run.cores} | ${parts.join(', ')} |`);
+  }
+}
+
 async function main(): Promise<void> {
   await requireBinary(automationBinary);
   for (const variant of variants) await requireBinary(variant.path);
@@ -196,6 +210,7 @@ async function main(): Promise<void> {
       }
     }
     printTable(runs, floor);
+    printSplit(runs);
     console.log(`\nscreenshots in ${outDir}`);
   } finally {
     await ui.close();

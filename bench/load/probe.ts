@@ -56,9 +56,11 @@ export const READ_PROBE = `
 export interface Memory {
   pssKb: number;
   ussKb: number;
+  /** PSS by process kind (the command's file name, WebKit's sandbox launchers left out). */
+  byProcess: Record<string, number>;
 }
 
-function rollup(pid: number): Memory {
+function rollup(pid: number): Omit<Memory, 'byProcess'> {
   try {
     const text = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
     const field = (name: string): number => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0);
@@ -86,8 +88,23 @@ export function findBelow(root: number, pattern: RegExp): number | undefined {
   return descendants(root).find((pid) => pattern.test(commandLine(pid)));
 }
 
+const kindOf = (pid: number): string => {
+  const command = commandLine(pid).split(' ')[0];
+  const kind = command.slice(command.lastIndexOf('/') + 1);
+  const type = /--type=([\w-]+)/.exec(commandLine(pid))?.[1];
+  return type ? `${kind} ${type}` : kind;
+};
+
 export function treeMemory(root: number): Memory {
-  return treeOf(root).map(rollup).reduce((sum, m) => ({ pssKb: sum.pssKb + m.pssKb, ussKb: sum.ussKb + m.ussKb }), { pssKb: 0, ussKb: 0 });
+  const total: Memory = { pssKb: 0, ussKb: 0, byProcess: {} };
+  for (const pid of treeOf(root)) {
+    const memory = rollup(pid);
+    total.pssKb += memory.pssKb;
+    total.ussKb += memory.ussKb;
+    const kind = kindOf(pid);
+    if (kind !== 'bwrap') total.byProcess[kind] = (total.byProcess[kind] ?? 0) + memory.pssKb;
+  }
+  return total;
 }
 
 /** CPU of the tree; processes that ended during the run are counted while they lived (the last reading). */

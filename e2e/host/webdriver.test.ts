@@ -115,7 +115,6 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
         .filter((file) => readFileSync(file).includes(Buffer.from([0xff, 0xd8, 0xff])))
     );
     assert.deepEqual(jpegs, []);
-    assert.equal(existsSync(join(cacheHome, 'ai.quorin.terminal-app')), false, 'no web cache directory');
   });
 
   test('the asset scheme answers HEAD with the headers only and refuses POST', async () => {
@@ -248,8 +247,8 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     await waitFor('the handler to get three links', 10_000, () => opened().length >= 3);
     await waitFor('the missing tel handler to be logged', 10_000, () => /no application opened the tel: link/.test(driverProcess.output));
     assert.deepEqual(opened().sort(), [`${site}/ctrl.html`, 'https://example.com/help?ticket=1', 'mailto:service@example.com']);
-    // A file: link reaches neither the handler nor the view (WebKit stops it before the host is asked; in
-    // the ephemeral session without a console line).
+    // WebKit itself stops a file: link of this page before the host is asked.
+    assert.match(driverProcess.output, /refused new window to file:\/\/\/etc\/hostname|Not allowed to load local resource: file:\/\/\/etc\/hostname/);
     assert.match(driverProcess.output, /refused navigation to https:\/\/example\.com\/plain/);
     assert.deepEqual(remote.requests, []);
     assert.equal(await driver.getCurrentUrl(), 'terminal://localhost/home');

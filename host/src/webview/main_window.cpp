@@ -28,7 +28,7 @@ void applyWindowRecord(GtkWindow* window, const config::MainWindowConfig& record
 }  // namespace
 
 MainWindow::MainWindow(const config::StartupRecords& records, bridge::WebBridge& bridge, bool automation)
-    : context_(createWebContext(records.assets)),
+    : context_(createWebContext(records.host, records.assets)),
       window_(GTK_WIDGET(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
       pages_(gtk_stack_new()),
       view_(WEBKIT_WEB_VIEW(g_object_ref_sink(createWebView(context_.get(), automation)))),

@@ -51,15 +51,19 @@ gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebK
 
 }  // namespace
 
-GObjectPtr<WebKitWebContext> createWebContext(const assets::AssetTable& assets) {
-    // An ephemeral session keeps no disk cache, cookies or storage: no camera picture lands on the panel
-    // PC's flash whatever the image server's cache headers allow, and the terminal stores nothing anyway.
-    g_autoptr(WebKitWebsiteDataManager) dataManager = webkit_website_data_manager_new_ephemeral();
+GObjectPtr<WebKitWebContext> createWebContext(const config::HostConfig& host, const assets::AssetTable& assets) {
+    const std::string identifier(host.identifier);
+    g_autofree char* dataDir = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
+    g_autofree char* cacheDir = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
+    g_autoptr(WebKitWebsiteDataManager) dataManager =
+        webkit_website_data_manager_new("base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr);
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(dataManager));
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     registerAssetScheme(context.get(), assets);
-    // The smallest memory cache: a picture is drawn once into its cell's copy and never asked for again,
-    // so a larger cache only holds dead pictures (measured under line-rate load). Set after the sandbox
+    // No resource cache, in memory or on disk, whatever the image server's cache headers allow: no camera
+    // picture lands on the panel PC's flash, and the UI draws each picture once into its cell's copy and
+    // never asks for it again. (An ephemeral session would keep the disk clean as well, but WebKit then
+    // stops writing the page's console to standard error, and so to the journal.) Set after the sandbox
     // and the scheme: set before them, a web process started after a crash could not open the display.
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return context;

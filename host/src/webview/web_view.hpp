@@ -8,10 +8,10 @@
 
 namespace quorin::webview {
 
-// The web context of the UI: an ephemeral session (nothing written to disk), the smallest memory
-// cache, the web process sandbox on, and the embedded assets served under the private scheme.
-// `assets` must outlive the context.
-GObjectPtr<WebKitWebContext> createWebContext(const assets::AssetTable& assets);
+// The web context of the UI: per-user data and cache directories named by the identifier, no
+// resource cache, the web process sandbox on, and the embedded assets served under the private
+// scheme. `assets` must outlive the context.
+GObjectPtr<WebKitWebContext> createWebContext(const config::HostConfig& host, const assets::AssetTable& assets);
 
 // A web view in `context` that writes the page's console to standard output, never leaves the UI's
 // origin (links that leave it go to the system's handler), shows no context menu and has the
