@@ -82,15 +82,15 @@ describe('InferenceStore batches of one part', () => {
       [7, 0, false, 1]
     ]);
     expect(get(perspectives)[0].image).toBe(`http://localhost:9000/frame/3/0?ts=${NOW}`);
-    expect(get(defects)).toEqual([{ name: 'Delle', count: 2 }]);
+    expect(get(defects)).toEqual([{ label: 'DENT', name: 'Delle', count: 2 }]);
   });
 
   it('counts defects over all batches in sorted order, named by the first alias', () => {
     ws.receive('image_datas', [img(2, { annotations: [ann('SCRATCH', 'Kratzer')] })]);
     ws.receive('image_datas', [img(0, { annotations: [ann('DENT'), ann('SCRATCH')] }), img(1, { annotations: [ann('DENT', 'Delle')] })]);
     expect(get(defects)).toEqual([
-      { name: 'DENT', count: 2 },
-      { name: 'SCRATCH', count: 2 }
+      { label: 'DENT', name: 'DENT', count: 2 },
+      { label: 'SCRATCH', name: 'SCRATCH', count: 2 }
     ]);
   });
 
@@ -193,8 +193,8 @@ describe('mergeInference', () => {
       [1, 1, true]
     ]);
     expect(merged.defects).toEqual([
-      { name: 'DENT', count: 2 },
-      { name: 'SCRATCH', count: 1 }
+      { label: 'DENT', name: 'DENT', count: 2 },
+      { label: 'SCRATCH', name: 'SCRATCH', count: 1 }
     ]);
   });
 });

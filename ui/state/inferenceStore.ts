@@ -17,6 +17,9 @@ export interface PerspectiveEntry {
 }
 
 export interface DefectEntry {
+  /** The class as the model reports it; its colour is the one of the class's outlines. */
+  label: string;
+  /** What the operator reads: the first alias given, else the label. */
   name: string;
   count: number;
 }
@@ -67,7 +70,7 @@ export function aggregateDefects(annotations: AnnotationRecord[]): DefectEntry[]
     if (typeof label !== 'string' || label === '' || label === 'OK') continue;
     const entry = byLabel.get(label);
     if (entry) entry.count += 1;
-    else byLabel.set(label, { name: aliasOf(annotation) || label, count: 1 });
+    else byLabel.set(label, { label, name: aliasOf(annotation) || label, count: 1 });
   }
   return [...byLabel.values()];
 }
