@@ -1,20 +1,14 @@
 import type { Locator, Page } from '@playwright/test';
 import type { Simulator } from '../../sim/src/index.ts';
 import { expect, test } from '../support/fixtures.ts';
-import { openRestartOptions } from '../support/shell.ts';
+import { busyRestartOptions } from '../support/shell.ts';
 
 /** Each way a dialog stands in front of the page, opened; `closable`: the first Escape closes it. */
 const dialogs: Array<{ name: string; closable: boolean; locked?: boolean; open: (page: Page, sim: Simulator) => Promise<Locator> }> = [
   {
     name: 'the restart options, busy with a computer restart',
     closable: false,
-    open: async (page, sim) => {
-      sim.answer('restart_pc', 'silent');
-      const dialog = await openRestartOptions(page);
-      await dialog.getByRole('button', { name: 'Neu starten' }).nth(1).click();
-      await expect(dialog.getByRole('button', { name: 'Neustart...' })).toBeDisabled();
-      return dialog;
-    }
+    open: busyRestartOptions
   },
   {
     name: 'a modal popup',

@@ -1,7 +1,7 @@
 import type { Locator, Page } from '@playwright/test';
 import type { Simulator } from '../../sim/src/index.ts';
 import { expect, test } from '../support/fixtures.ts';
-import { openMenu, openRestartOptions } from '../support/shell.ts';
+import { busyRestartOptions, openMenu } from '../support/shell.ts';
 
 const CARD = '[aria-labelledby="error-landing-title"]';
 
@@ -19,13 +19,7 @@ const covers: Array<{ name: string; open: (page: Page, sim: Simulator) => Promis
   },
   {
     name: 'the restart options, busy with a computer restart',
-    open: async (page, sim) => {
-      sim.answer('restart_pc', 'silent');
-      const dialog = await openRestartOptions(page);
-      await dialog.getByRole('button', { name: 'Neu starten' }).nth(1).click();
-      await expect(dialog.getByRole('button', { name: 'Neustart...' })).toBeDisabled();
-      return dialog;
-    },
+    open: busyRestartOptions,
     stays: true
   },
   {
