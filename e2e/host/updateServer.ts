@@ -2,6 +2,7 @@ import { execFile } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import { createServer, type Server } from 'node:https';
 import type { Socket } from 'node:net';
+import { join, normalize } from 'node:path';
 import { promisify } from 'node:util';
 import { repoRoot } from './harness.ts';
 
@@ -21,6 +22,48 @@ export async function signPackage(file: string, version: string): Promise<string
     '-S', '-s', `${updatePki}/update.key`, '-m', file, '-x', signature, '-t', `version:${version}\tfile:terminal-app`
   ]);
   return (await readFile(signature)).toString('base64');
+}
+
+/** An HTTPS server on the update port, with the test CA's certificate for localhost. */
+async function listenOnUpdatePort(): Promise<Server> {
+  const [cert, key] = await Promise.all([readFile(`${updatePki}/server.pem`), readFile(`${updatePki}/server.key`)]);
+  const server = createServer({ cert, key });
+  await new Promise<void>((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(updatePort, '127.0.0.1', () => resolve());
+  });
+  return server;
+}
+
+/** Ends the server and every connection it has (close() alone waits for keep-alive clients). */
+async function stopServer(server: Server): Promise<void> {
+  server.closeAllConnections();
+  await new Promise<void>((resolve) => server.close(() => resolve()));
+}
+
+/** The files of a published release under `directory`, served on the update port as its web server would. */
+export class ReleaseSite {
+  readonly requests: string[] = [];
+
+  private constructor(private readonly server: Server) {}
+
+  static async serve(directory: string): Promise<ReleaseSite> {
+    const site = new ReleaseSite(await listenOnUpdatePort());
+    site.server.on('request', (request, response) => {
+      const path = new URL(request.url ?? '/', 'https://localhost').pathname;
+      site.requests.push(path);
+      const file = join(directory, normalize(path));
+      readFile(file).then(
+        (body) => response.writeHead(200, { 'content-length': body.length }).end(body),
+        () => response.writeHead(404).end()
+      );
+    });
+    return site;
+  }
+
+  stop(): Promise<void> {
+    return stopServer(this.server);
+  }
 }
 
 export type PackageMode =
@@ -58,12 +101,7 @@ export class UpdateServer {
   }
 
   static async start(packageFile: string, version: string): Promise<UpdateServer> {
-    const [cert, key, body, signature] = await Promise.all([
-      readFile(`${updatePki}/server.pem`),
-      readFile(`${updatePki}/server.key`),
-      readFile(packageFile),
-      signPackage(packageFile, version)
-    ]);
+    const [body, signature] = await Promise.all([readFile(packageFile), signPackage(packageFile, version)]);
     const architecture = process.arch === 'arm64' ? 'aarch64' : 'x86_64';
     const manifest = JSON.stringify({
       version,
@@ -77,12 +115,7 @@ export class UpdateServer {
         }
       }
     });
-    const server = createServer({ cert, key });
-    await new Promise<void>((resolve, reject) => {
-      server.once('error', reject);
-      server.listen(updatePort, '127.0.0.1', () => resolve());
-    });
-    return new UpdateServer(server, body, manifest);
+    return new UpdateServer(await listenOnUpdatePort(), body, manifest);
   }
 
   get packageRequests(): number {
@@ -124,6 +157,6 @@ export class UpdateServer {
 
   async stop(): Promise<void> {
     for (const socket of this.sockets) socket.destroy();
-    await new Promise<void>((resolve) => this.server.close(() => resolve()));
+    await stopServer(this.server);
   }
 }
