@@ -1,6 +1,5 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { formatLogTimestamp } from '../link/logTimestamp';
 import type { AnnotationRecord, ImageRecord } from '../link/protocol';
 import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { imageBaseUrl } from './configStore';
@@ -135,9 +134,12 @@ describe('InferenceStore batches of one part', () => {
     expect(get(serialNumber)).toBe(expected);
   });
 
-  it('logs each batch with its perspectives, also those without one', () => {
+  it('never writes an image batch to the log', () => {
+    vi.mocked(console.log).mockClear();
     ws.receive('image_datas', [img(1), img(null), img(2)]);
-    expect(console.info).toHaveBeenCalledWith(`${formatLogTimestamp(new Date(NOW))} [image_datas] ← 3 image(s) perspectives=[1,,2]`);
+    expect(get(perspectives)).toHaveLength(2);
+    expect(console.info).not.toHaveBeenCalled();
+    expect(console.log).not.toHaveBeenCalled();
   });
 
   it.each([['a text', 'abc'], ['a record', { 0: 1 }], ['none', null]])('drops a batch that is %s', (_case, payload) => {

@@ -1,10 +1,10 @@
 import { get, writable } from 'svelte/store';
-import { formatLogTimestamp } from '../link/logTimestamp';
 import type { AnnotationRecord, ImageRecord } from '../link/protocol';
 import { WebSocketFactory } from '../link/WebSocketFactory';
 import { imageBaseUrl } from './configStore';
 import { checkedAnnotations } from './recordChecks';
 import { StoreService } from './StoreService';
+import { valueForLog } from '../link/logPayload';
 
 export interface PerspectiveEntry {
   image: string;
@@ -129,12 +129,10 @@ export class InferenceStore extends StoreService {
 
   private onImageDatas(payload: unknown): void {
     if (!Array.isArray(payload)) {
-      console.warn('[image_datas] dropped: payload is not a list:', payload);
+      console.warn('[image_datas] dropped: payload is not a list:', valueForLog(payload));
       return;
     }
     const records = payload as Received[];
-    const ids = records.map((r) => r?.perspective).join(',');
-    console.info(`${formatLogTimestamp(new Date())} [image_datas] ← ${records.length} image(s) perspectives=[${ids}]`);
 
     this.collectSerialNumbers(records);
     const next = buildInference(records);

@@ -1,4 +1,5 @@
 import type { AnnotationRecord, ErrorPagePayload, GridLayout, GridPosition, PopupRecord, PositionMatchGrid } from '../link/protocol';
+import { valueForLog } from '../link/logPayload';
 
 /**
  * Checks for the records whose fields the protocol declares required, applied where they enter, so that
@@ -15,7 +16,7 @@ const isOptional = (value: unknown, check: (present: unknown) => boolean): boole
   value === undefined || value === null || check(value);
 
 function drop(what: string, value: unknown): null {
-  console.warn(`[ws] dropped ${what} that does not fit the protocol:`, value);
+  console.warn(`[ws] dropped ${what} that does not fit the protocol:`, valueForLog(value));
   return null;
 }
 
@@ -28,7 +29,7 @@ const isSliceCount = (value: unknown): value is number => isCount(value) && valu
 /** Keeps the items that pass, logging each one that does not, so that a mistyped entry costs only itself. */
 function keepFitting<T>(items: unknown[], fits: (item: unknown) => item is T, what: string): T[] {
   return items.filter((item): item is T => {
-    if (!fits(item)) console.warn(`[grid] ${what} dropped: ${JSON.stringify(item)}`);
+    if (!fits(item)) console.warn(`[grid] ${what} dropped: ${valueForLog(item)}`);
     return fits(item);
   });
 }
@@ -38,7 +39,7 @@ function sliceCounts(value: unknown): Record<string, number> {
   const counts: Record<string, number> = {};
   for (const [id, count] of Object.entries(value)) {
     if (isSliceCount(count)) counts[id] = count;
-    else console.warn(`[grid] slice count ${JSON.stringify(count)} of perspective ${id} taken as 1`);
+    else console.warn(`[grid] slice count ${valueForLog(count)} of perspective ${id} taken as 1`);
   }
   return counts;
 }
@@ -57,7 +58,7 @@ export function checkedGridLayout(value: unknown): GridLayout | null {
   if (!rows.some((ids) => ids.some((id) => slice_counts[String(id)] !== 0))) return drop('grid layout', value);
   const columns = isInteger(value.columns) && value.columns > 0 ? value.columns : null;
   if (columns === null && value.columns !== undefined && value.columns !== null) {
-    console.warn(`[grid] layout columns ${JSON.stringify(value.columns)} unusable: as wide as the widest row`);
+    console.warn(`[grid] layout columns ${valueForLog(value.columns)} unusable: as wide as the widest row`);
   }
   return { columns, rows, slice_counts };
 }
