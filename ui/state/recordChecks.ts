@@ -45,7 +45,7 @@ function sliceCounts(value: unknown): Record<string, number> {
   if (!isRecord(value)) return {};
   const entries = Object.entries(value);
   logDropped('slice counts taken as 1', entries.filter(([, count]) => !isSliceCount(count)).map(([id, count]) => ({ [id]: count })));
-  return Object.fromEntries(entries.filter(([, count]) => isSliceCount(count)));
+  return Object.fromEntries(entries.filter((entry): entry is [string, number] => isSliceCount(entry[1])));
 }
 
 /**
