@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: deps build test run bench clean
+.PHONY: deps build test run bench clean package release test-package
 
 deps:
 	scripts/install-deps
@@ -33,6 +33,22 @@ run: build
 
 bench: build
 	scripts/bench
+
+# The Debian packages of the release build for amd64 and arm64, in build/packages/.
+package: deps
+	scripts/install-deps --packaging
+	scripts/package
+
+# A signed release for every architecture; see README.md, "Publishing a release".
+release: deps
+	scripts/install-deps --packaging
+	scripts/release "$(VERSION)" "$(KEY)" "$(PUBKEY)" "$(BASE_URL)"
+
+# The package installed into a clean Debian root and started there, a release published and installed by the
+# updater, the arm64 executable run under emulation (not part of `make test`: several minutes).
+test-package: build
+	scripts/install-deps --packaging
+	scripts/test-package
 
 clean:
 	rm -rf build ui/build ui/.svelte-kit
