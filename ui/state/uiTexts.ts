@@ -7,6 +7,7 @@ export const builtInUiTexts = Object.freeze({
   Cancel: 'ABBRECHEN',
   ErrorPageTitle: 'Ein Fehler ist aufgetreten',
   ErrorPageSupportLine: 'Falls das Problem weiterhin besteht, kontaktieren Sie den Quorin-Support.',
+  RouterErrorBackHome: 'Zur Startseite',
   PlcErrorPageTitle: 'SPS-Verbindungsfehler',
   LoopEndlessQuotaErrorPageTitle: 'Verarbeitung zu langsam',
   ActionRestartApplication: 'Anwendung neu starten',
@@ -95,6 +96,12 @@ export const builtInUiTexts = Object.freeze({
   PageInitializing: 'Initialisierung...',
   DoNotUnplug: 'Bitte trennen Sie das System nicht vom Stromnetz, da dies sonst zu Hardwaredefekten führen kann.',
   PieChartNoData: 'Die Bildaufnahme kann gestartet werden.',
+  ProductTypeChangeFailed: 'Produkttyp nicht gewechselt',
+  ProductTypeChangeRefused: 'Die Station hat den Wechsel abgelehnt.',
+  ProductTypeChangeNoAnswer: 'Die Station hat nicht rechtzeitig geantwortet.',
+  ProductTypeChangeNotSent: 'Keine Verbindung zur Station.',
+  ProductTypeChangeUnfinished: 'Produkttypwechsel nicht abgeschlossen',
+  ProductTypeChangeShowingReported: 'Angezeigt wird der zuletzt gemeldete Produkttyp.',
   DateInputPlaceholder: 'dd.mm.yyyy',
   DateTimeInputPlaceholder: 'dd.mm.yyyy HH:MM'
 });
