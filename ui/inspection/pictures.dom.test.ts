@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loadPicture, PictureCache, Slots, type Picture, type PictureLoader } from './pictures';
+import { loadPicture, PictureCache, type Picture, type PictureLoader } from './pictures';
 
 const flush = async (): Promise<void> => {
   for (let i = 0; i < 4; i++) await Promise.resolve();
@@ -108,30 +108,6 @@ describe('loadPicture', () => {
     expect(created[0].hasAttribute('src')).toBe(false);
   });
 
-  it('decodes no more pictures at full size at once than it has slots; a cancelled wait gives its turn on', async () => {
-    vi.stubGlobal('createImageBitmap', vi.fn(async () => fakeBitmap()));
-    const finish: Array<() => void> = [];
-    decode.mockImplementation(function (this: HTMLImageElement) {
-      created.push(this);
-      return new Promise<void>((resolve) => finish.push(resolve));
-    });
-    const slots = new Slots(1);
-    const first = loadPicture('http://station/frame/0/0', tenBy, new AbortController().signal, slots);
-    const cancelled = new AbortController();
-    const second = loadPicture('http://station/frame/1/0', tenBy, cancelled.signal, slots);
-    const third = loadPicture('http://station/frame/2/0', tenBy, new AbortController().signal, slots);
-    await flush();
-    expect(created.map((img) => img.src)).toEqual(['http://station/frame/0/0']);
-    cancelled.abort();
-    finish[0]();
-    await first;
-    await expect(second).rejects.toThrow();
-    await flush();
-    expect(created.map((img) => img.src)).toEqual(['', 'http://station/frame/2/0']);
-    finish[1]();
-    await expect(third).resolves.toMatchObject({ url: 'http://station/frame/2/0' });
-  });
-
   it('a load cancelled while decoding clears the element, makes no copy and rejects', async () => {
     const createImageBitmap = vi.fn(async () => fakeBitmap());
     vi.stubGlobal('createImageBitmap', createImageBitmap);
@@ -142,7 +118,6 @@ describe('loadPicture', () => {
       return new Promise<void>((resolve) => (decoded = resolve));
     });
     const loading = loadPicture('http://station/frame/0/0', tenBy, abort.signal);
-    await flush();
     expect(created[0].getAttribute('src')).toBe('http://station/frame/0/0');
     abort.abort();
     expect(created[0].hasAttribute('src')).toBe(false);

@@ -23,51 +23,19 @@ export type CopySize = (naturalWidth: number, naturalHeight: number) => PixelSiz
 
 export type PictureLoader = (url: string, copySize: CopySize, signal: AbortSignal) => Promise<Picture>;
 
-/** A fixed number of turns; `take` waits for one and gives back the function that returns it. */
-export class Slots {
-  private free: number;
-  private readonly waiting: Array<() => void> = [];
-
-  constructor(count: number) {
-    this.free = count;
-  }
-
-  async take(): Promise<() => void> {
-    if (this.free > 0) this.free -= 1;
-    else await new Promise<void>((resolve) => this.waiting.push(resolve));
-    let returned = false;
-    return () => {
-      if (returned) return;
-      returned = true;
-      const next = this.waiting.shift();
-      if (next) next();
-      else this.free += 1;
-    };
-  }
-}
-
-/**
- * Full-size decodes under way at once. Each holds 20 MB until its copy is made; a batch of 8 decoded
- * together would make a saw-tooth of 160 MB per part, while two keep a small panel PC's cores busy.
- * The pictures themselves still load side by side.
- */
-const fullSizeDecodes = new Slots(2);
-
 /**
  * Loads and decodes the picture off the main thread, makes its display copy and lets go of the
  * full-size image at once (its element loses its address, so the engine can drop the decode without
  * waiting for the collector); rejects when the picture cannot be loaded, decoded or copied.
  */
-export async function loadPicture(url: string, copySize: CopySize, signal: AbortSignal, slots = fullSizeDecodes): Promise<Picture> {
+export async function loadPicture(url: string, copySize: CopySize, signal: AbortSignal): Promise<Picture> {
   const element = new Image();
   element.decoding = 'async';
   element.alt = '';
   const release = (): void => element.removeAttribute('src');
   signal.addEventListener('abort', release, { once: true });
   element.src = url;
-  const done = await slots.take();
   try {
-    signal.throwIfAborted();
     await element.decode();
     signal.throwIfAborted();
     const width = element.naturalWidth;
@@ -80,7 +48,6 @@ export async function loadPicture(url: string, copySize: CopySize, signal: Abort
     }
     return { url, width, height, bitmap };
   } finally {
-    done();
     signal.removeEventListener('abort', release);
     release();
   }
