@@ -150,7 +150,7 @@ test.describe('inspection grid', () => {
       sim.push('cycle_complete', null);
 
       await expect(page.locator('.picture')).toHaveCount(3);
-      const shown = await page.locator('.picture').evaluateAll((pictures) => pictures.map((p) => new URL((p as HTMLImageElement).src).pathname));
+      const shown = await page.locator('.picture').evaluateAll((pictures) => pictures.map((p) => new URL((p as HTMLElement).dataset.src!).pathname));
       expect(shown).toEqual(['/frame/2/0', '/frame/0/0', '/frame/1/0']);
       const frames = await cells(page).evaluateAll((els) => els.map((el) => getComputedStyle(el).borderTopColor));
       expect(frames).toEqual([GREEN, GREEN, RED]);
