@@ -1,0 +1,41 @@
+// What every scenario gets: the engine under test, the simulator both engines share, the report, the
+// form of the run and a seeded generator; and the checks several scenarios make of the page.
+import type { Simulator } from '../../sim/src/index.ts';
+import { Random } from '../../sim/src/random.ts';
+import { waitFor, type Station } from '../host/harness.ts';
+import type { Engine } from './engines.ts';
+import type { Report } from './report.ts';
+
+export type Form = 'short' | 'full';
+
+export type Context = {
+  engine: Engine;
+  station: Station;
+  sim: Simulator;
+  report: Report;
+  form: Form;
+  random: Random;
+  /** The unlock password of the simulated station; no log may hold it. */
+  password: string;
+};
+
+export const newRandom = (seed: number): Random => new Random(seed);
+
+/** Function body: the status bar's info text. */
+const STATUS_TEXT = `return document.querySelector('.status-bar .middle')?.textContent?.trim() ?? '';`;
+
+/**
+ * Sends an info text and waits until the status bar shows it: the page has handled every frame sent
+ * before it and draws again. Resolves with the time that took.
+ */
+export async function roundTrip(context: Context, text: string, timeoutMs = 10_000): Promise<number> {
+  const sentAt = performance.now();
+  context.sim.station.setInfoText(text);
+  await waitFor(`the status bar to show "${text}"`, timeoutMs, async () => (await context.engine.evaluate<string>(STATUS_TEXT)).includes(text), 20);
+  return performance.now() - sentAt;
+}
+
+/** The number of clients the simulator has accepted so far (its log counts them). */
+export function clientsAccepted(context: Context): number {
+  return context.station.simLog.filter((line) => / client #\d+ connected$/.test(line)).length;
+}
