@@ -8,11 +8,17 @@ import { requireBinary, automationBinary, startStation } from '../host/harness.t
 import { newRandom, type Context, type Form } from './context.ts';
 import { pressWatch, startChromium, startTerminal, type Engine } from './engines.ts';
 import { engineNames, Report } from './report.ts';
+import { floods } from './floods.ts';
+import { hostileFrames } from './hostileFrames.ts';
 import { backendRestarts } from './restarts.ts';
 
 type Scenario = { name: string; engines: Engine['name'][]; run: (context: Context) => Promise<void> };
 
-const scenarios: Scenario[] = [{ name: 'restarts', engines: engineNames, run: backendRestarts }];
+const scenarios: Scenario[] = [
+  { name: 'restarts', engines: engineNames, run: backendRestarts },
+  { name: 'hostile', engines: engineNames, run: hostileFrames },
+  { name: 'floods', engines: engineNames, run: floods }
+];
 
 const { values } = parseArgs({
   options: {
