@@ -9,7 +9,6 @@ import type { Report } from './report.ts';
 export type Form = 'short' | 'full';
 
 export type Context = {
-  engine: Engine;
   station: Station;
   sim: Simulator;
   report: Report;
@@ -18,6 +17,9 @@ export type Context = {
   /** The unlock password of the simulated station; no log may hold it. */
   password: string;
 };
+
+/** The context of a scenario that runs in an engine the suite started for it. */
+export type EngineContext = Context & { engine: Engine };
 
 export const newRandom = (seed: number): Random => new Random(seed);
 
@@ -28,7 +30,7 @@ const STATUS_TEXT = `return document.querySelector('.status-bar .middle')?.textC
  * Sends an info text and waits until the status bar shows it: the page has handled every frame sent
  * before it and draws again. Resolves with the time that took.
  */
-export async function roundTrip(context: Context, text: string, timeoutMs = 10_000): Promise<number> {
+export async function roundTrip(context: EngineContext, text: string, timeoutMs = 10_000): Promise<number> {
   const sentAt = performance.now();
   context.sim.station.setInfoText(text);
   await waitFor(`the status bar to show "${text}"`, timeoutMs, async () => (await context.engine.evaluate<string>(STATUS_TEXT)).includes(text), 20);

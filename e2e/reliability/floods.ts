@@ -4,7 +4,7 @@
 // be lost, and each toggles the sidebar exactly once.
 import { setTimeout as delay } from 'node:timers/promises';
 import { bounds } from './bounds.ts';
-import { roundTrip, type Context } from './context.ts';
+import { roundTrip, type EngineContext } from './context.ts';
 import { installProbe, layoutOf } from './engines.ts';
 import { uncaughtErrors } from './hostileFrames.ts';
 import { median, ms, percentile } from './report.ts';
@@ -13,7 +13,7 @@ const TICK_MS = 10;
 /** Popups open and close in the first half of every period; the press comes in the second, as a popup covers the page. */
 const PERIOD_MS = 2000;
 
-export async function floods(context: Context): Promise<void> {
+export async function floods(context: EngineContext): Promise<void> {
   const { engine, sim, report, form } = context;
   const scenario = 'floods';
   const seconds = form === 'full' ? 60 : 10;

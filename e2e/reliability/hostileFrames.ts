@@ -4,7 +4,7 @@
 import type { Simulator } from '../../sim/src/index.ts';
 import { waitFor } from '../host/harness.ts';
 import { bounds } from './bounds.ts';
-import { roundTrip, type Context } from './context.ts';
+import { roundTrip, type EngineContext } from './context.ts';
 import { installProbe, readProbe, type Engine } from './engines.ts';
 import { hostileFrame } from './fuzzer.ts';
 import { ms } from './report.ts';
@@ -40,7 +40,7 @@ export async function uncaughtErrors(engine: Engine, fromLine: number): Promise<
   return [...probe.errors, ...logged];
 }
 
-export async function hostileFrames(context: Context): Promise<void> {
+export async function hostileFrames(context: EngineContext): Promise<void> {
   const { engine, sim, report, form, random } = context;
   const scenario = 'hostile frames';
   const total = form === 'full' ? 100_000 : 3000;

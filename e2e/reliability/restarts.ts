@@ -4,19 +4,19 @@
 import { setTimeout as delay } from 'node:timers/promises';
 import { waitFor } from '../host/harness.ts';
 import { bounds } from './bounds.ts';
-import { clientsAccepted, roundTrip, type Context } from './context.ts';
+import { clientsAccepted, roundTrip, type EngineContext } from './context.ts';
 import { installProbe, readProbe } from './engines.ts';
 import { median, ms } from './report.ts';
 
-type Cycle = { name: string; run: (context: Context) => Promise<void> };
+type Cycle = { name: string; run: (context: EngineContext) => Promise<void> };
 
-const dropFor = (downMs: number, restart: boolean) => async ({ sim }: Context) => {
+const dropFor = (downMs: number, restart: boolean) => async ({ sim }: EngineContext) => {
   await sim.drop();
   await delay(downMs);
   await sim.restore({ restart });
 };
 
-const withoutReady = (cycle: Cycle['run']) => async (context: Context) => {
+const withoutReady = (cycle: Cycle['run']) => async (context: EngineContext) => {
   context.sim.settings.sendReady = false;
   try {
     await cycle(context);
@@ -37,7 +37,7 @@ const cycles: Cycle[] = [
 
 type Reading = { timers: number; listeners: number; domNodes: number; webKb: number };
 
-export async function backendRestarts(context: Context): Promise<void> {
+export async function backendRestarts(context: EngineContext): Promise<void> {
   const { engine, sim, report, form } = context;
   const scenario = 'backend restarts';
   const rounds = form === 'full' ? 15 : 1;

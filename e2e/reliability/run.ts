@@ -5,19 +5,25 @@
 //   node --import tsx e2e/reliability/run.ts [--short] [--seed N] [--only NAME,...] [--engine terminal-app|Chromium]
 import { parseArgs } from 'node:util';
 import { requireBinary, automationBinary, startStation } from '../host/harness.ts';
-import { newRandom, type Context, type Form } from './context.ts';
+import { newRandom, type Context, type EngineContext, type Form } from './context.ts';
 import { pressWatch, startChromium, startTerminal, type Engine } from './engines.ts';
 import { engineNames, Report } from './report.ts';
 import { floods } from './floods.ts';
 import { hostileFrames } from './hostileFrames.ts';
 import { backendRestarts } from './restarts.ts';
+import { webProcessFaults } from './webProcessFaults.ts';
 
-type Scenario = { name: string; engines: Engine['name'][]; run: (context: Context) => Promise<void> };
+type Scenario =
+  | { name: string; engines: Engine['name'][]; run: (context: EngineContext) => Promise<void> }
+  /** Starts and ends the hosts it needs itself. */
+  | { name: string; engines: ['terminal-app']; ownHost: true; run: (context: Context) => Promise<void> };
 
 const scenarios: Scenario[] = [
   { name: 'restarts', engines: engineNames, run: backendRestarts },
   { name: 'hostile', engines: engineNames, run: hostileFrames },
-  { name: 'floods', engines: engineNames, run: floods }
+  { name: 'floods', engines: engineNames, run: floods },
+  // Chromium has no such recovery: a killed renderer stays a dead tab.
+  { name: 'kills', engines: ['terminal-app'], ownHost: true, run: webProcessFaults }
 ];
 
 const { values } = parseArgs({
@@ -42,15 +48,19 @@ try {
   for (const name of engineNames.filter((candidate) => !values.engine || candidate === values.engine)) {
     for (const scenario of chosen.filter((candidate) => candidate.engines.includes(name))) {
       console.log(`\n=== ${name}: ${scenario.name} ===`);
-      const engine = name === 'terminal-app' ? await startTerminal(station, 4450) : await startChromium();
-      const context: Context = { engine, station, sim: station.sim, report, form, random: newRandom(seed), password };
+      const context: Context = { station, sim: station.sim, report, form, random: newRandom(seed), password };
+      let engine: Engine | null = null;
       try {
-        await scenario.run(context);
+        if ('ownHost' in scenario) await scenario.run(context);
+        else {
+          engine = name === 'terminal-app' ? await startTerminal(station, 4450) : await startChromium();
+          await scenario.run({ ...context, engine });
+        }
       } catch (error) {
         console.log(error instanceof Error ? error.stack : String(error));
         report.broken(name, scenario.name, error);
       } finally {
-        await engine.stop();
+        await engine?.stop();
         station.sim.clearAnswers();
       }
     }
