@@ -78,7 +78,7 @@ describe('terminal-app under faults', { concurrency: false }, () => {
     await host.stop();
   });
 
-  test('at GDK_SCALE=2 the window and its crash message stay within the screen; closing it then is a failure', async () => {
+  test('at GDK_SCALE=2 the window and its crash message stay within the screen; the retry starts afresh; closing the message is a failure', async () => {
     const connectionsBefore = backend.connections;
     const host = await startHost({ GDK_SCALE: '2' });
     const window = await mainWindow(host);
@@ -92,7 +92,10 @@ describe('terminal-app under faults', { concurrency: false }, () => {
     await withinScreen();
     const killed: number[] = [];
     let connectionsAtLastCrash = connectionsBefore;
-    while (!/not loading the UI again/.test(host.output) && killed.length < 4) {
+    const count = (pattern: RegExp) => (host.output.match(pattern) ?? []).length;
+    const gaveUp = () => count(/not loading the UI again/g);
+    /** Kills the UI's web process once it is connected and waits until the host has seen the crash. */
+    const crash = async () => {
       await waitFor('the UI to connect from its new web process', 20_000, () => {
         if (host.hasExited) throw new Error(`terminal-app exited:\n${host.output}`);
         return backend.connections > connectionsAtLastCrash;
@@ -102,16 +105,26 @@ describe('terminal-app under faults', { concurrency: false }, () => {
       assert.ok(webProcess, `no live web process after ${killed.length} crashes`);
       process.kill(webProcess, 'SIGKILL');
       killed.push(webProcess);
-      await waitFor('the host to notice the crash', 10_000, () =>
-        (host.output.match(/the web process crashed/g) ?? []).length >= killed.length
-      );
-    }
-    assert.match(host.output, /not loading the UI again/);
+      await waitFor('the host to notice the crash', 10_000, () => count(/the web process crashed/g) >= killed.length);
+    };
+    while (gaveUp() === 0 && killed.length < 4) await crash();
+    assert.equal(gaveUp(), 1);
     await delay(500);
     await withinScreen();
     // For a person to look at: the message wraps and its button fits.
     mkdirSync(`${repoRoot}out`, { recursive: true });
     await station.screenshot(`${repoRoot}out/host-crash-message-scale2.png`);
+
+    // The retry button has the focus. After it, a crash within the same minute loads the UI again.
+    await station.press(window, 'Return');
+    await waitFor('the retry', 10_000, () => /at the operator's request/.test(host.output));
+    await crash();
+    await waitFor('the UI to come back', 20_000, () => backend.connections > connectionsAtLastCrash);
+    assert.equal(gaveUp(), 1, `the first crash after the retry gave up again:\n${host.output}`);
+
+    while (gaveUp() === 1 && killed.length < 12) await crash();
+    assert.equal(gaveUp(), 2);
+    await delay(500);
     await station.press(window, 'alt+F4');
     const exit = await Promise.race([host.exited, delay(15_000).then(() => null)]);
     assert.deepEqual(exit, { code: 1, signal: null }, `terminal-app did not end with a failure:\n${host.output}`);

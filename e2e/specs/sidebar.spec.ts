@@ -1,18 +1,9 @@
 import type { Page } from '@playwright/test';
 import { DEFAULT_PASSWORD } from '../../sim/src/settings.ts';
 import { expect, test } from '../support/fixtures.ts';
+import { openMenu } from '../support/shell.ts';
 
 const EXTERNAL = 'Die Benutzeroberfläche wird von einer externen Instanz gesteuert';
-
-async function openMenu(page: Page) {
-  await expect(page).toHaveURL(/\/home$/);
-  await page.getByRole('button', { name: 'Toggle sidebar' }).click();
-  const panel = page.locator('aside');
-  await expect(panel).toBeVisible();
-  // The slide-in runs on the Web Animations of the panel; the menu is settled once they have finished.
-  await panel.evaluate((element) => Promise.all(element.getAnimations().map((animation) => animation.finished)));
-  return panel;
-}
 
 const menuItem = (page: Page, label: string) => page.locator('aside').getByRole('button', { name: new RegExp(`^${label}`) });
 

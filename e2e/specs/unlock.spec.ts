@@ -75,6 +75,23 @@ test.describe('locked chip and unlock dialog', () => {
     await expect(dialog).toHaveCount(0);
   });
 
+  test('an unlock answered after its time-out closes the dialog once it unlocks the station', async ({ page, backend }) => {
+    await backend.start({ locked: true, password: RIGHT, answers: [{ type: 'unlock', answer: { delayMs: 2500 }, times: 1 }] });
+    await page.clock.install();
+    await page.goto('/');
+    await expect(page).toHaveURL(/\/home$/);
+    await page.clock.pauseAt(Date.now() + 60_000);
+    await page.locator('footer').getByRole('button', { name: 'Unlock' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Entsperren' });
+    await dialog.locator('#password-input').fill(RIGHT);
+    await dialog.locator('#password-input').press('Enter');
+    await page.clock.runFor(3000);
+    // The time-out came first: the error shows, and then the station's late answer closes the dialog.
+    await expect(dialog.getByRole('alert')).toHaveText('Entsperren fehlgeschlagen');
+    await expect(dialog).toHaveCount(0);
+    await expect(page.locator('footer').getByText('Nur Ansicht')).toHaveCount(0);
+  });
+
   test('locked from outside, the chip opens nothing and says so next to it', async ({ page, backend }, testInfo) => {
     const sim = await backend.start();
     await page.goto('/');

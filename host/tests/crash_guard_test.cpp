@@ -31,5 +31,16 @@ TEST(CrashGuard, AllowsAFewRestartsWithinTheWindowThenStops) {
     }
 }
 
+TEST(CrashGuard, AResetStartsAFreshCount) {
+    CrashGuard guard(3, 60s);
+    const auto start = CrashGuard::Clock::time_point{} + 1000s;
+    for (int i = 0; i < 4; ++i) guard.allowRestart(start + std::chrono::seconds(i));
+    guard.reset();
+    for (int i = 4; i < 7; ++i) {
+        EXPECT_TRUE(guard.allowRestart(start + std::chrono::seconds(i))) << "crash " << i - 3 << " after the reset";
+    }
+    EXPECT_FALSE(guard.allowRestart(start + 7s)) << "the fourth crash after the reset";
+}
+
 }  // namespace
 }  // namespace quorin::webview

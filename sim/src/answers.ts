@@ -1,9 +1,10 @@
 /**
  * How the station answers a request type: as a station would ("normal"), not at all ("silent"),
- * as a station would but later ({ delayMs }), with an "error" naming the type ({ error }), or with a
- * message of the request's type carrying a chosen payload ({ reply }).
+ * as a station would but later ({ delayMs }), with an "error" naming the type ({ error }: a text, or a
+ * numeric code as some stations send), or with a message of the request's type carrying a chosen
+ * payload ({ reply }).
  */
-export type Answer = 'normal' | 'silent' | { delayMs: number } | { error: string } | { reply: unknown };
+export type Answer = 'normal' | 'silent' | { delayMs: number } | { error: string | number } | { reply: unknown };
 
 interface Rule {
   answer: Answer;
@@ -41,7 +42,7 @@ export class AnswerScript {
   }
 }
 
-/** Reads an answer as written on the command line: normal, silent, delay:SECONDS, error:TEXT, reply:JSON. */
+/** Reads an answer as written on the command line: normal, silent, delay:SECONDS, error:TEXT, code:NUMBER, reply:JSON. */
 export function parseAnswer(text: string): Answer {
   if (text === 'normal' || text === 'silent') return text;
   const colon = text.indexOf(':');
@@ -56,6 +57,11 @@ export function parseAnswer(text: string): Answer {
     case 'error':
       if (rest === '') throw new Error('error needs a text or code, e.g. error:UNLOCK_PASSWORD_INCORRECT');
       return { error: rest };
+    case 'code': {
+      const code = Number(rest);
+      if (rest.trim() === '' || !Number.isInteger(code)) throw new Error(`code needs a whole number (got "${rest}")`);
+      return { error: code };
+    }
     case 'reply':
       try {
         return { reply: JSON.parse(rest) };
@@ -63,7 +69,7 @@ export function parseAnswer(text: string): Answer {
         throw new Error(`reply needs a JSON payload (got "${rest}")`);
       }
   }
-  throw new Error(`an answer is normal, silent, delay:S, error:TEXT or reply:JSON (got "${text}")`);
+  throw new Error(`an answer is normal, silent, delay:S, error:TEXT, code:N or reply:JSON (got "${text}")`);
 }
 
 /** Reads TYPE=ANSWER with an optional trailing "*N" for the next N requests only, e.g. unlock=error:X*1. */

@@ -30,6 +30,7 @@ describe('command line', () => {
     ['config=delay:2.5', 'config', { delayMs: 2500 }, null],
     ['unlock=error:UNLOCK_PASSWORD_INCORRECT*1', 'unlock', { error: 'UNLOCK_PASSWORD_INCORRECT' }, 1],
     ['user_input=error:Auftragsnummer: bitte ausfüllen', 'user_input', { error: 'Auftragsnummer: bitte ausfüllen' }, null],
+    ['restart_pc=code:42*1', 'restart_pc', { error: 42 }, 1],
     ['update=reply:{"status":"error","error":"x"}*3', 'update', { reply: { status: 'error', error: 'x' } }, 3]
   ];
   test('--answer reads every kind of answer', () => {
@@ -41,6 +42,7 @@ describe('command line', () => {
     [['--answer', 'lock=later'], /--answer: an answer is normal, silent/],
     [['--answer', 'lock=delay:soon'], /--answer: delay needs seconds/],
     [['--answer', 'lock=error:'], /--answer: error needs a text/],
+    [['--answer', 'lock=code:x'], /--answer: code needs a whole number/],
     [['--answer', 'lock=silent*0'], /--answer: \*N needs N from 1/],
     [['--mode', 'turbo'], /--mode must be one of default, endless, conveyor/],
     [['--rate', '0'], /--rate must be a number from 0.1 to 600/],

@@ -108,7 +108,7 @@ const options: OptionSpec[] = [
   {
     flag: '--answer',
     arg: 'TYPE=ANSWER',
-    help: 'answer requests of TYPE as scripted (repeatable): normal, silent, delay:S, error:TEXT (a code or a text), reply:JSON (that payload in a message of TYPE); a trailing *N: only the next N requests, e.g. --answer unlock=error:UNLOCK_PASSWORD_INCORRECT*1',
+    help: 'answer requests of TYPE as scripted (repeatable): normal, silent, delay:S, error:TEXT (a code or a text), code:N (a numeric code), reply:JSON (that payload in a message of TYPE); a trailing *N: only the next N requests, e.g. --answer unlock=error:UNLOCK_PASSWORD_INCORRECT*1',
     apply: (s, v) => {
       try {
         s.answers = [...s.answers, parseAnswerRule(v)];

@@ -33,10 +33,15 @@ function waitingOf(connection: WebSocketService, type: string): Waiting[] {
   return list;
 }
 
-/** A request on its way: `sent` settles when the frame is handed over (rejects when it cannot be), `outcome` as in `request`. */
+/**
+ * A request on its way: `sent` settles when the frame is handed over (rejects when it cannot be), `outcome`
+ * as in `request`. `cancel` stops waiting: its handlers go at once and `outcome` never settles, for a
+ * request without time-out whose waiter goes away first.
+ */
 export interface PendingRequest<T = unknown> {
   sent: Promise<void>;
   outcome: Promise<RequestOutcome<T>>;
+  cancel(): void;
 }
 
 /**
@@ -66,15 +71,20 @@ export function startRequest<T = unknown>(
   });
   // A caller that only follows the outcome never looks at `sent`; its rejection is not unhandled.
   sent.catch(() => {});
+  let cancel = (): void => {};
   const outcome = new Promise<RequestOutcome<T>>((resolve) => {
     let settled = false;
     const removers: Array<() => void> = [];
-    const settle = (outcome: RequestOutcome<T>): void => {
-      if (settled) return;
+    const stop = (): boolean => {
+      if (settled) return false;
       settled = true;
       for (const remove of removers) remove();
-      resolve(outcome);
+      return true;
     };
+    const settle = (outcome: RequestOutcome<T>): void => {
+      if (stop()) resolve(outcome);
+    };
+    cancel = () => void stop();
 
     let connection: WebSocketService;
     try {
@@ -116,5 +126,5 @@ export function startRequest<T = unknown>(
       settle({ kind: 'sendFailed', error });
     });
   });
-  return { sent, outcome };
+  return { sent, outcome, cancel };
 }

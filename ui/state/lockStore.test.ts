@@ -90,7 +90,7 @@ describe('unlock', () => {
     await vi.advanceTimersByTimeAsync(2999);
     expect(get(isUnlocking)).toBe(true);
     await vi.advanceTimersByTimeAsync(1);
-    expect(await result).toEqual({ success: false, error: 'Entsperren fehlgeschlagen' });
+    expect(await result).toEqual({ success: false, error: 'Entsperren fehlgeschlagen', timedOut: true });
     expect([get(isUnlocking), get(unlockError)]).toEqual([false, 'Entsperren fehlgeschlagen']);
   });
 

@@ -39,12 +39,13 @@ export function lockErrorText(code: string): string {
   return key === undefined ? code : text(key);
 }
 
-export type UnlockResult = { success: true } | { success: false; error: string };
+/** `timedOut`: no answer came in time; the backend may still unlock later. */
+export type UnlockResult = { success: true } | { success: false; error: string; timedOut?: true };
 
-function unlockFailed(error: string): UnlockResult {
+function unlockFailed(error: string, timedOut = false): UnlockResult {
   isUnlocking.set(false);
   unlockError.set(error);
-  return { success: false, error };
+  return timedOut ? { success: false, error, timedOut } : { success: false, error };
 }
 
 function sendFailureText(error: unknown): string {
@@ -63,7 +64,7 @@ export async function unlock(password: string): Promise<UnlockResult> {
     case 'error':
       return unlockFailed(lockErrorText(outcome.error));
     case 'timeout':
-      return unlockFailed(text('LockUnlockFailed'));
+      return unlockFailed(text('LockUnlockFailed'), true);
     case 'sendFailed':
       return unlockFailed(sendFailureText(outcome.error));
   }

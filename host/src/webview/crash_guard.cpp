@@ -15,4 +15,9 @@ bool CrashGuard::allowRestart(Clock::time_point now) noexcept {
     return !tooMany;
 }
 
+void CrashGuard::reset() noexcept {
+    next_ = 0;
+    recorded_ = 0;
+}
+
 }  // namespace quorin::webview

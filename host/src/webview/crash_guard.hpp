@@ -17,6 +17,9 @@ public:
     // Records a crash at `now`; true when a restart is still allowed.
     bool allowRestart(Clock::time_point now) noexcept;
 
+    // Forgets every crash: the operator's retry starts a fresh count.
+    void reset() noexcept;
+
 private:
     Clock::duration window_;
     std::vector<Clock::time_point> recent_;  // ring of the last maxRestarts crash times

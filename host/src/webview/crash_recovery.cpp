@@ -1,7 +1,6 @@
 #include "webview/crash_recovery.hpp"
 
 #include <chrono>
-#include <memory>
 
 namespace quorin::webview {
 
@@ -13,11 +12,6 @@ constexpr auto kRestartWindow = std::chrono::seconds(60);
 constexpr gint64 kUnresponsiveSeconds = 10;
 constexpr guint kProbeSeconds = 2;
 
-constexpr const char* kMessage =
-    "Die Bedienoberfläche wurde wiederholt unerwartet beendet.\n"
-    "Bitte das Terminal neu starten.";
-constexpr const char* kRetryLabel = "Erneut versuchen";
-
 const char* describe(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
         case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
@@ -27,35 +21,15 @@ const char* describe(WebKitWebProcessTerminationReason reason) {
     return "ended";
 }
 
-// Large enough to read on the station's touch screen from arm's length; wraps, so that it never
-// makes the window wider than a small screen.
-GtkWidget* messageLabel() {
-    GtkWidget* label = gtk_label_new(kMessage);
-    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
-    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(label), 40);
-    std::unique_ptr<PangoAttrList, decltype(&pango_attr_list_unref)> attributes(pango_attr_list_new(),
-                                                                                 pango_attr_list_unref);
-    pango_attr_list_insert(attributes.get(), pango_attr_scale_new(2.0));
-    gtk_label_set_attributes(GTK_LABEL(label), attributes.get());
-    return label;
-}
-
 }  // namespace
 
 CrashRecovery::CrashRecovery(GtkStack* pages, WebKitWebView* view, std::string entryUri)
     : pages_(pages),
       view_(view),
-      message_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 24)),
-      retry_(gtk_button_new_with_label(kRetryLabel)),
       entryUri_(std::move(entryUri)),
       guard_(kMaxRestarts, kRestartWindow) {
-    gtk_widget_set_halign(retry_, GTK_ALIGN_CENTER);
-    gtk_widget_set_valign(message_, GTK_ALIGN_CENTER);
-    gtk_container_add(GTK_CONTAINER(message_), messageLabel());
-    gtk_container_add(GTK_CONTAINER(message_), retry_);
-    gtk_stack_add_named(pages_, message_, "crash-message");
-    g_signal_connect(retry_, "clicked", G_CALLBACK(onRetry), this);
+    gtk_stack_add_named(pages_, message_.page, "crash-message");
+    g_signal_connect(message_.retry, "clicked", G_CALLBACK(onRetry), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
     probeTimer_ = g_timeout_add_seconds(kProbeSeconds, onProbeTick, this);
 }
@@ -81,9 +55,9 @@ void CrashRecovery::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermi
     g_printerr("terminal-app: the web process %s more than %zu times within %lld s; not loading the UI again\n",
                describe(reason), kMaxRestarts, static_cast<long long>(kRestartWindow.count()));
     self->gaveUp_ = true;
-    gtk_widget_show_all(self->message_);
-    gtk_stack_set_visible_child(self->pages_, self->message_);
-    gtk_widget_grab_focus(self->retry_);
+    gtk_widget_show_all(self->message_.page);
+    gtk_stack_set_visible_child(self->pages_, self->message_.page);
+    gtk_widget_grab_focus(self->message_.retry);
 }
 
 // A hung web process freezes the window for good; ending it hands over to the crash path above.
@@ -117,6 +91,7 @@ void CrashRecovery::onRetry(GtkButton*, gpointer raw) {
     auto* self = static_cast<CrashRecovery*>(raw);
     g_printerr("terminal-app: loading the UI again at the operator's request\n");
     self->gaveUp_ = false;
+    self->guard_.reset();
     gtk_stack_set_visible_child(self->pages_, GTK_WIDGET(self->view_));
     self->loadUi();
 }

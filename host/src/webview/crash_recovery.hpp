@@ -2,6 +2,7 @@
 
 #include "glib_ptr.hpp"
 #include "webview/crash_guard.hpp"
+#include "webview/crash_message.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -12,7 +13,8 @@ namespace quorin::webview {
 
 // Keeps the UI alive in `view`: a web process that ends, or stops answering, is replaced by
 // loading the UI at `entryUri` again; after too many crashes in a short time a native message with
-// a retry button takes the view's place in `pages`.
+// a retry button takes the view's place in `pages`; its retry
+// button starts the count of crashes afresh.
 class CrashRecovery {
 public:
     CrashRecovery(GtkStack* pages, WebKitWebView* view, std::string entryUri);
@@ -32,8 +34,7 @@ private:
 
     GtkStack* pages_;      // weak: the window owns it
     WebKitWebView* view_;  // weak
-    GtkWidget* message_;   // owned by pages_
-    GtkWidget* retry_;     // owned by message_
+    CrashMessage message_{makeCrashMessage()};  // its page is owned by pages_
     std::string entryUri_;
     CrashGuard guard_;
     GObjectPtr<GCancellable> probes_{g_cancellable_new()};  // cancels the open probe when this goes

@@ -1,4 +1,5 @@
 import { fireEvent, render, screen } from '@testing-library/svelte';
+import { tick } from 'svelte';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { backendRestartCount } from '../../boot/storeFactory';
 import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../../link/testing/fakeConnection';
@@ -39,4 +40,41 @@ it('is busy and cannot be closed while the application restarts, and closes when
   expect(onClose).toHaveBeenCalledTimes(1);
   await view.rerender({ isOpen: false, onClose });
   expect(connection.sentTypes()).toEqual(['user_interaction_started', 'restart_application', 'user_interaction_ended']);
+});
+
+it('a refused computer restart gives the dialog back at once, with the station’s text', async () => {
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  const onClose = vi.fn();
+  render(RestartOptions, { isOpen: true, onClose });
+  await fireEvent.click(screen.getAllByRole('button', { name: 'Neu starten' })[1]);
+  expect(screen.getByRole('button', { name: 'Close' })).toHaveProperty('disabled', true);
+
+  connection.receive('error', { event: 'restart_pc', error: 'Linie läuft noch' });
+  await tick();
+  expect(screen.getByRole('alert').textContent).toBe('Die Station hat abgelehnt: Linie läuft noch');
+  expect(buttons().map((button) => [button.textContent?.trim() || button.getAttribute('aria-label'), button.disabled])).toEqual([
+    ['Close', false],
+    ['Neu starten', false],
+    ['Neu starten', false],
+    ['Ausschalten', false]
+  ]);
+  await fireEvent.keyDown(screen.getByRole('dialog').firstElementChild!, { key: 'Escape' });
+  expect(onClose).toHaveBeenCalledTimes(1);
+});
+
+it('"Ausschalten" asks once, and only the confirmation sends', async () => {
+  render(RestartOptions, { isOpen: true, onClose: () => {} });
+  await fireEvent.click(screen.getByRole('button', { name: 'Ausschalten' }));
+  expect(screen.getByText('PC wirklich ausschalten? Er lässt sich nur vor Ort wieder einschalten.')).toBeTruthy();
+  expect(connection.sentTypes()).toEqual(['user_interaction_started']);
+
+  await fireEvent.click(screen.getByRole('button', { name: 'ABBRECHEN' }));
+  expect(screen.queryByRole('button', { name: 'ABBRECHEN' })).toBeNull();
+
+  await fireEvent.click(screen.getByRole('button', { name: 'Ausschalten' }));
+  const [, confirm] = screen.getAllByRole('button', { name: 'Ausschalten' });
+  await fireEvent.click(confirm);
+  expect(connection.sentTypes()).toEqual(['user_interaction_started', 'shutdown_pc']);
+  expect(screen.getByRole('button', { name: 'Wird heruntergefahren...' })).toHaveProperty('disabled', true);
+  expect(screen.queryByText(/wirklich ausschalten/)).toBeNull();
 });

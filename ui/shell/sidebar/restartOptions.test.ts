@@ -2,7 +2,7 @@ import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { backendRestartCount } from '../../boot/storeFactory';
 import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../../link/testing/fakeConnection';
-import { APP_RESTART_GUARD_MS, RestartOptions } from './restartOptions';
+import { APP_RESTART_GUARD_MS, PC_ACTION_GUARD_MS, RestartOptions } from './restartOptions';
 
 let connection: FakeWebSocketService;
 let dialog: RestartOptions;
@@ -12,11 +12,18 @@ beforeEach(() => {
   vi.useFakeTimers();
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
   connection = installFakeConnection();
   backendRestartCount.set(2);
   closes = 0;
   dialog = new RestartOptions(() => (closes += 1));
 });
+
+/** The station refuses a command; the dialog hears of it once the request has settled. */
+async function refuse(type: string, error: unknown): Promise<void> {
+  connection.receive('error', { event: type, error });
+  await vi.advanceTimersByTimeAsync(0);
+}
 
 afterEach(() => {
   dialog.destroy();
@@ -77,10 +84,86 @@ describe.each([
   });
 });
 
-it('the computer restart and the shutdown never leave their busy state', async () => {
+describe.each([
+  ['restart_application', 'restartingApp', (d: RestartOptions) => d.restartApplication()],
+  ['restart_pc', 'restartingPc', (d: RestartOptions) => d.restartPc()],
+  ['shutdown_pc', 'shuttingDown', (d: RestartOptions) => d.shutDown()]
+] as const)('%s refused by the station', (type, flag, press) => {
+  it.each([
+    ['a text', 'Linie läuft noch', 'Die Station hat abgelehnt: Linie läuft noch'],
+    ['a code', 42, 'Die Station hat abgelehnt: 42']
+  ])('with %s: released at once with the station’s text', async (_kind, error, shown) => {
+    await press(dialog);
+    expect(get(dialog.busy)).toBe(true);
+    await refuse(type, error);
+    expect([get(dialog[flag]), get(dialog.busy), get(dialog.notice), vi.getTimerCount()]).toEqual([false, false, shown, 0]);
+
+    // A second refusal that nobody waits for changes nothing; a new press starts clean.
+    await refuse(type, 'noch einmal');
+    expect(get(dialog.notice)).toBe(shown);
+    await press(dialog);
+    expect([get(dialog[flag]), get(dialog.notice)]).toEqual([true, null]);
+    expect(connection.sentTypes()).toEqual([type, type]);
+  });
+});
+
+describe.each([
+  ['restart_pc', 'restartingPc', (d: RestartOptions) => d.restartPc(), 'Der PC wurde nicht neu gestartet. Bitte erneut versuchen.'],
+  ['shutdown_pc', 'shuttingDown', (d: RestartOptions) => d.shutDown(), 'Der PC wurde nicht heruntergefahren. Bitte erneut versuchen.']
+] as const)('%s accepted', (type, flag, press, note) => {
+  it('is released with a note when the station is still there after the guard', async () => {
+    await press(dialog);
+    connection.receive('config', {});
+    await vi.advanceTimersByTimeAsync(PC_ACTION_GUARD_MS - 1);
+    expect([get(dialog[flag]), get(dialog.notice)]).toEqual([true, null]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect([get(dialog[flag]), get(dialog.busy), get(dialog.notice), closes]).toEqual([false, false, note, 0]);
+    // The refusal of a command given up on is no longer shown.
+    await refuse(type, 'zu spät');
+    expect(get(dialog.notice)).toBe(note);
+    expect(connection.sentTypes()).toEqual([type]);
+  });
+
+  it('closes when the backend comes back with a new start stamp', async () => {
+    await press(dialog);
+    backendRestartCount.set(3);
+    expect([get(dialog[flag]), get(dialog.notice), closes, vi.getTimerCount()]).toEqual([false, null, 1, 0]);
+  });
+});
+
+describe('shutdown', () => {
+  it('asks once before it sends, and an unconfirmed question goes with the dialog', () => {
+    dialog.setOpen(true);
+    dialog.askShutdown();
+    expect([get(dialog.confirmingShutdown), get(dialog.busy)]).toEqual([true, false]);
+    dialog.cancelShutdown();
+    expect(get(dialog.confirmingShutdown)).toBe(false);
+    dialog.askShutdown();
+    dialog.setOpen(false);
+    expect(get(dialog.confirmingShutdown)).toBe(false);
+    expect(connection.sentTypes()).toEqual(['user_interaction_started', 'user_interaction_ended']);
+  });
+
+  it('the confirmed shutdown sends and ends the question', async () => {
+    dialog.askShutdown();
+    await dialog.shutDown();
+    expect([get(dialog.confirmingShutdown), get(dialog.shuttingDown)]).toEqual([false, true]);
+    expect(connection.sentTypes()).toEqual(['shutdown_pc']);
+  });
+});
+
+it('a note goes when the dialog closes', async () => {
+  dialog.setOpen(true);
   await dialog.restartPc();
-  await dialog.shutDown();
-  backendRestartCount.set(5);
-  await vi.advanceTimersByTimeAsync(2 * APP_RESTART_GUARD_MS);
-  expect([get(dialog.restartingPc), get(dialog.shuttingDown), get(dialog.busy), closes]).toEqual([true, true, true, 0]);
+  await refuse('restart_pc', 'Nein');
+  dialog.setOpen(false);
+  expect(get(dialog.notice)).toBeNull();
+});
+
+it('one action at a time: a press while another runs sends nothing', async () => {
+  await dialog.restartPc();
+  await dialog.restartApplication();
+  dialog.askShutdown();
+  expect([get(dialog.restartingApp), get(dialog.confirmingShutdown)]).toEqual([false, false]);
+  expect(connection.sentTypes()).toEqual(['restart_pc']);
 });

@@ -1,28 +1,43 @@
-import { derived, get, writable } from 'svelte/store';
+import { derived, get, writable, type Writable } from 'svelte/store';
 import { backendRestartCount } from '../../boot/storeFactory';
-import { WebSocketFactory } from '../../link/WebSocketFactory';
+import { startRequest, type PendingRequest } from '../../link/request';
 import { trackUserInteraction } from '../../state/interaction';
+import { fillPlaceholders, uiTexts, type UiTextKey } from '../../state/uiTexts';
 
 /** The application restart gives up waiting for the backend after five minutes; the dialog is usable again. */
 export const APP_RESTART_GUARD_MS = 300000;
+/**
+ * A computer restart or shutdown that the station accepted takes the backend away well within three
+ * minutes; a backend still there after that did not do it, and the dialog is usable again with a note.
+ */
+export const PC_ACTION_GUARD_MS = 180000;
 
 export type RestartCommand = 'restart_application' | 'restart_pc' | 'shutdown_pc';
 
-/** Sends a command without payload or time-out; true once the frame is handed to the connection. */
-async function sendCommand(type: RestartCommand): Promise<boolean> {
-  try {
-    await WebSocketFactory.getInstance().send(type);
-    return true;
-  } catch (error) {
-    console.error(`Failed to ${type}:`, error);
-    return false;
-  }
+interface Action {
+  readonly type: RestartCommand;
+  readonly flag: Writable<boolean>;
+  readonly guardMs: number;
+  /** The note shown when the guard runs out; none for the application restart, which just becomes usable. */
+  readonly guardNote: UiTextKey | null;
 }
 
+/** One press on its way: the request that a refusal settles, and the guard once the frame is sent. */
+interface Attempt {
+  readonly action: Action;
+  readonly countAtRequest: number;
+  readonly pending: PendingRequest;
+  guard: ReturnType<typeof setTimeout> | null;
+}
+
+const text = (key: UiTextKey): string => get(uiTexts)[key];
+
 /**
- * The restart options dialog's behaviour without its markup. The application restart stays busy until
- * the backend is seen to have restarted (its restart count rises; the dialog then closes) or until the
- * guard runs out; the computer restart and the shutdown stay busy for the rest of the UI's life.
+ * The restart options dialog's behaviour without its markup. A press sends its command without time-out
+ * and keeps the dialog busy until one of: the backend is seen to have restarted (its restart count rises;
+ * the dialog then closes), the station refuses the command (an "error" naming it; its text is shown),
+ * or the guard runs out (the computer actions then show a note that nothing happened). Only one action
+ * runs at a time. The shutdown asks for a confirmation first, since nothing at the terminal undoes it.
  */
 export class RestartOptions {
   readonly restartingApp = writable(false);
@@ -32,9 +47,18 @@ export class RestartOptions {
     [this.restartingApp, this.restartingPc, this.shuttingDown],
     ([app, pc, down]) => app || pc || down
   );
+  /** The station's refusal, or the note of an action that did not happen; until the next press or closing. */
+  readonly notice = writable<string | null>(null);
+  /** "Ausschalten" was pressed once and waits for its confirmation. */
+  readonly confirmingShutdown = writable(false);
 
-  private countAtRequest = 0;
-  private guardTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly actions = {
+    app: { type: 'restart_application', flag: this.restartingApp, guardMs: APP_RESTART_GUARD_MS, guardNote: null },
+    pc: { type: 'restart_pc', flag: this.restartingPc, guardMs: PC_ACTION_GUARD_MS, guardNote: 'RestartPcNotDone' },
+    shutdown: { type: 'shutdown_pc', flag: this.shuttingDown, guardMs: PC_ACTION_GUARD_MS, guardNote: 'ShutdownNotDone' }
+  } as const satisfies Record<string, Action>;
+
+  private attempt: Attempt | null = null;
   private readonly signalInteraction = trackUserInteraction();
   private readonly stopWatching: () => void;
 
@@ -42,52 +66,93 @@ export class RestartOptions {
     this.stopWatching = backendRestartCount.subscribe(() => this.closeWhenBackendRestarted());
   }
 
+  /** Follows the dialog's open state; a closed dialog forgets its note and an unconfirmed shutdown. */
   setOpen(open: boolean): void {
     this.signalInteraction(open);
+    if (open) return;
+    this.notice.set(null);
+    this.confirmingShutdown.set(false);
   }
 
-  async restartApplication(): Promise<void> {
-    if (get(this.restartingApp)) return;
-    this.countAtRequest = get(backendRestartCount);
-    this.restartingApp.set(true);
-    const sent = await sendCommand('restart_application');
-    this.restartingApp.set(sent);
-    if (!sent) return;
-    this.clearGuard();
-    this.guardTimer = setTimeout(() => {
-      this.guardTimer = null;
-      this.restartingApp.set(false);
-    }, APP_RESTART_GUARD_MS);
-    this.closeWhenBackendRestarted();
+  restartApplication(): Promise<void> {
+    return this.run(this.actions.app);
   }
 
-  async restartPc(): Promise<void> {
-    if (get(this.restartingPc)) return;
-    this.restartingPc.set(true);
-    this.restartingPc.set(await sendCommand('restart_pc'));
+  restartPc(): Promise<void> {
+    return this.run(this.actions.pc);
   }
 
-  async shutDown(): Promise<void> {
-    if (get(this.shuttingDown)) return;
-    this.shuttingDown.set(true);
-    this.shuttingDown.set(await sendCommand('shutdown_pc'));
+  /** The shutdown's first press: it only asks. */
+  askShutdown(): void {
+    if (get(this.busy)) return;
+    this.notice.set(null);
+    this.confirmingShutdown.set(true);
+  }
+
+  cancelShutdown(): void {
+    this.confirmingShutdown.set(false);
+  }
+
+  /** The confirmed shutdown. */
+  shutDown(): Promise<void> {
+    return this.run(this.actions.shutdown);
   }
 
   destroy(): void {
-    this.clearGuard();
+    this.end();
     this.stopWatching();
   }
 
-  private closeWhenBackendRestarted(): void {
-    if (!get(this.restartingApp) || this.guardTimer === null) return;
-    if (get(backendRestartCount) <= this.countAtRequest) return;
-    this.clearGuard();
-    this.restartingApp.set(false);
-    this.onClose();
+  private async run(action: Action): Promise<void> {
+    if (get(this.busy)) return;
+    this.notice.set(null);
+    this.confirmingShutdown.set(false);
+    const attempt: Attempt = {
+      action,
+      countAtRequest: get(backendRestartCount),
+      pending: startRequest(action.type),
+      guard: null
+    };
+    this.attempt = attempt;
+    action.flag.set(true);
+    void attempt.pending.outcome.then((outcome) => {
+      if (outcome.kind !== 'error' || this.attempt !== attempt) return;
+      console.warn(`${action.type} refused by the station: ${outcome.error}`);
+      this.end(fillPlaceholders(text('RestartRefused'), { error: outcome.error }));
+    });
+    try {
+      await attempt.pending.sent;
+    } catch (error) {
+      console.error(`Failed to ${action.type}:`, error);
+      if (this.attempt === attempt) this.end();
+      return;
+    }
+    if (this.attempt !== attempt) return;
+    attempt.guard = setTimeout(() => {
+      attempt.guard = null;
+      if (action.guardNote !== null) console.warn(`${action.type} accepted, but the station is still running`);
+      this.end(action.guardNote === null ? null : text(action.guardNote));
+    }, action.guardMs);
+    this.closeWhenBackendRestarted();
   }
 
-  private clearGuard(): void {
-    if (this.guardTimer !== null) clearTimeout(this.guardTimer);
-    this.guardTimer = null;
+  /** Leaves the busy state of the running action, if any, and shows `note`. */
+  private end(note: string | null = null): void {
+    const attempt = this.attempt;
+    this.attempt = null;
+    if (attempt) {
+      attempt.pending.cancel();
+      if (attempt.guard !== null) clearTimeout(attempt.guard);
+      attempt.action.flag.set(false);
+    }
+    this.notice.set(note);
+  }
+
+  private closeWhenBackendRestarted(): void {
+    const attempt = this.attempt;
+    if (!attempt || attempt.guard === null) return;
+    if (get(backendRestartCount) <= attempt.countAtRequest) return;
+    this.end();
+    this.onClose();
   }
 }

@@ -1,0 +1,21 @@
+import { expect, type Page } from '@playwright/test';
+
+/** Opens the sidebar from the home page and waits until its slide-in has finished. */
+export async function openMenu(page: Page) {
+  await expect(page).toHaveURL(/\/home$/);
+  await page.getByRole('button', { name: 'Toggle sidebar' }).click();
+  const panel = page.locator('aside');
+  await expect(panel).toBeVisible();
+  // The slide-in runs on the Web Animations of the panel; the menu is settled once they have finished.
+  await panel.evaluate((element) => Promise.all(element.getAnimations().map((animation) => animation.finished)));
+  return panel;
+}
+
+/** Opens the restart options dialog through the menu. */
+export async function openRestartOptions(page: Page) {
+  const panel = await openMenu(page);
+  await panel.getByRole('button', { name: /^Neustart-Optionen/ }).click();
+  const dialog = page.getByRole('dialog', { name: 'Welche Aktion wollen Sie durchführen?' });
+  await expect(dialog).toBeVisible();
+  return dialog;
+}
