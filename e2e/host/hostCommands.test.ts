@@ -34,7 +34,8 @@ describe('terminal-app host commands', { concurrency: false }, () => {
     await waitFor('the host update check', 20_000, () => /checkHostUpdate\(\): error/.test(host.output));
     assert.match(host.output, /\[host-updater\] check\(\): current app version = 43\.7\.0/);
     assert.match(host.output, /APPIMAGE=.*app\.AppImage \| exe=.*terminal-app \| host_version=43\.7\.0/);
-    assert.match(host.output, /update service not configured/);
+    assert.match(host.output, /checkHostUpdate\(\): error.*Die Update-Funktion dieses Terminals ist nicht eingerichtet\./);
+    assert.match(host.output, /terminal-app: updater: this build sets no update endpoint and key/);
     assert.doesNotMatch(host.output, /Host bridge not available/);
   });
 

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { copyFile, mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { after, before, beforeEach, describe, test } from 'node:test';
-import { By, until } from 'selenium-webdriver';
+import { By, until, type WebDriver } from 'selenium-webdriver';
 import type { Simulator } from '../../sim/src/index.ts';
 import { repoRoot, requireBinary, waitFor } from './harness.ts';
 import { UpdateServer, nextImage, nextVersion, testImage } from './updateServer.ts';
@@ -35,7 +35,20 @@ describe('terminal-app updating itself', { concurrency: false }, () => {
   beforeEach(async () => {
     await station.install(oldBytes);
     server.mode = { kind: 'whole' };
+    server.offer = { kind: 'signed' };
   });
+
+  /** The failure text that the update dialog shows. */
+  async function dialogError(session: WebDriver, within: number): Promise<string> {
+    return (await session.wait(until.elementLocated(By.css('[role="dialog"] .error')), within)).getText();
+  }
+
+  /** The station as it was: the old image byte for byte, nothing beside it, the old terminal on its page. */
+  async function expectOldStation(session: WebDriver): Promise<void> {
+    assert.ok((await readFile(station.image)).equals(oldBytes), 'the old image is byte for byte as it was');
+    assert.deepEqual(await station.leftovers(), []);
+    assert.equal(await session.getCurrentUrl(), 'terminal://localhost/home', 'the old terminal still runs');
+  }
 
   after(async () => {
     await station?.stop();
@@ -46,12 +59,64 @@ describe('terminal-app updating itself', { concurrency: false }, () => {
     server.mode = { kind: 'tampered' };
     const session = await station.open();
     await UpdateStation.updateFromTheDialog(session);
-    const error = await session.wait(until.elementLocated(By.css('[role="dialog"] .error')), 30_000);
-    assert.match(await error.getText(), /signature does not match the package/);
+    assert.equal(await dialogError(session, 30_000), 'Das Update-Paket ist nicht gültig signiert und wurde verworfen.');
     await station.screenshot(`${shots}/update-tampered.png`);
-    assert.ok((await readFile(station.image)).equals(oldBytes), 'the old image is byte for byte as it was');
-    assert.deepEqual(await station.leftovers(), []);
-    assert.equal(await session.getCurrentUrl(), 'terminal://localhost/home', 'the old terminal still runs');
+    assert.match(station.output, /update not installed: the package signature does not match the package/);
+    await expectOldStation(session);
+  });
+
+  test('a package signed without a version is refused and the old image keeps running', async () => {
+    server.offer = { kind: 'unversioned' };
+    const session = await station.open();
+    await UpdateStation.updateFromTheDialog(session);
+    assert.equal(
+      await dialogError(session, 30_000),
+      'Das Update-Paket ist nicht für die angebotene Version signiert und wurde verworfen.'
+    );
+    assert.match(station.output, /update not installed: the package signature names no version/);
+    await expectOldStation(session);
+  });
+
+  test('a package server that trickles ends the update with an error by the deadline', async () => {
+    // 4 KiB: a deadline of 31 s. A byte every 5 s keeps every stall guard and socket time-out quiet.
+    server.offer = { kind: 'small' };
+    server.mode = { kind: 'trickle', everyMs: 5000 };
+    const session = await station.open();
+    await UpdateStation.updateFromTheDialog(session);
+    assert.equal(await dialogError(session, 60_000), 'Der Download des Updates war zu langsam und wurde abgebrochen.');
+    await station.screenshot(`${shots}/update-too-slow.png`);
+    assert.match(station.output, /update not installed: the download did not finish within 31 s/);
+    assert.ok(server.packageBytesSent < 4096, 'ended before the package was all sent');
+    await expectOldStation(session);
+  });
+
+  test('cancelling the download in the dialog stops it in the host, and nothing is installed', async () => {
+    server.mode = { kind: 'held', after: newBytes.length >> 1 };
+    const session = await station.open();
+    await UpdateStation.updateFromTheDialog(session);
+    await waitFor('half the package to be sent', 30_000, () => server.packageBytesSent >= newBytes.length >> 1);
+    await UpdateStation.cancelFromTheDialog(session);
+    await waitFor('the host to stop the download', 10_000, () =>
+      /update not installed: the download was cancelled/.test(station.output)
+    );
+    server.release();
+    await waitFor('the download file to be removed', 10_000, async () => (await station.leftovers()).length === 0);
+    await expectOldStation(session);
+    assert.equal((await station.hosts()).length, 1, 'the old terminal runs on, not restarted');
+  });
+
+  test('a manifest nested 100,000 deep is refused and the host answers the next check', async () => {
+    server.offer = { kind: 'deep', depth: 100_000 };
+    const session = await station.open();
+    await waitFor('the start-up check to be refused', 30_000, () =>
+      /updater: the update manifest is nested deeper than 32 levels/.test(station.output)
+    );
+    server.offer = { kind: 'signed' };
+    const offered = await session.executeAsyncScript<string>(`
+      const done = arguments[arguments.length - 1];
+      window.hostBridge.invoke('plugin:updater|check', {}).then((handle) => done(handle.version), (error) => done('failed: ' + error));`);
+    assert.equal(offered, nextVersion);
+    assert.equal(await session.getCurrentUrl(), 'terminal://localhost/home');
   });
 
   test('the host killed during the download leaves the old image, and the next start clears the rest', async () => {

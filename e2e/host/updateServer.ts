@@ -1,5 +1,5 @@
 import { execFile } from 'node:child_process';
-import { readFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import { createServer, type Server } from 'node:https';
 import type { Socket } from 'node:net';
 import { promisify } from 'node:util';
@@ -14,32 +14,40 @@ export const testImage = `${repoRoot}build/update-test/host/terminal-app`;
 export const nextImage = `${repoRoot}build/update-next/host/terminal-app`;
 export const nextVersion = '43.8.0';
 
-/** Base64 of a minisign signature file for `file`, made with the test key; the comment names `version`. */
-export async function signPackage(file: string, version: string): Promise<string> {
-  const signature = `${file}.minisig`;
-  await promisify(execFile)('minisign', [
-    '-S', '-s', `${updatePki}/update.key`, '-m', file, '-x', signature, '-t', `version:${version}\tfile:terminal-app`
-  ]);
+/** Base64 of a minisign signature file for `file`, made with the test key, with `trustedComment`. */
+export async function signPackage(file: string, trustedComment: string): Promise<string> {
+  const signature = `${file}.${Buffer.from(trustedComment).toString('hex')}.minisig`;
+  await promisify(execFile)('minisign', ['-S', '-s', `${updatePki}/update.key`, '-m', file, '-x', signature, '-t', trustedComment]);
   return (await readFile(signature)).toString('base64');
 }
 
 export type PackageMode =
   | { kind: 'whole' }
   | { kind: 'tampered' } // one byte flipped after signing
-  | { kind: 'held'; after: number }; // sends `after` bytes, then waits until `release` or the client leaves
+  | { kind: 'held'; after: number } // sends `after` bytes, then waits until `release` or the client leaves
+  | { kind: 'trickle'; everyMs: number }; // one byte at a time
+
+/** What the manifest offers. */
+export type Offer =
+  | { kind: 'signed' } // the package, signed as the manifest's version
+  | { kind: 'unversioned' } // the package, signed by the release key with a comment naming no version
+  | { kind: 'small' } // a package of 4 KiB, so that its download deadline is short
+  | { kind: 'deep'; depth: number }; // a manifest with one field nested `depth` lists deep
 
 /** The update endpoint: one manifest offering one package for this machine's architecture. */
 export class UpdateServer {
   readonly requests: string[] = [];
   packageBytesSent = 0;
   mode: PackageMode = { kind: 'whole' };
+  offer: Offer = { kind: 'signed' };
   private readonly sockets = new Set<Socket>();
   private releaseHeld: (() => void) | null = null;
+  private readonly timers = new Set<ReturnType<typeof setTimeout>>();
 
   private constructor(
     private readonly server: Server,
-    private readonly body: Buffer,
-    private readonly manifest: string
+    private readonly packages: Record<'signed' | 'unversioned' | 'small', { body: Buffer; signature: string }>,
+    private readonly version: string
   ) {
     server.on('connection', (socket: Socket) => {
       this.sockets.add(socket);
@@ -48,7 +56,7 @@ export class UpdateServer {
     server.on('request', (request, response) => {
       this.requests.push(request.url ?? '');
       if (request.url === '/edge-frontend/latest.json') {
-        response.writeHead(200, { 'content-type': 'application/json' }).end(this.manifest);
+        response.writeHead(200, { 'content-type': 'application/json' }).end(this.manifest());
       } else if (request.url === '/packages/terminal-app') {
         this.sendPackage(response);
       } else {
@@ -58,31 +66,48 @@ export class UpdateServer {
   }
 
   static async start(packageFile: string, version: string): Promise<UpdateServer> {
-    const [cert, key, body, signature] = await Promise.all([
+    const smallFile = `${packageFile}.small`;
+    await writeFile(smallFile, Buffer.alloc(4096, 7));
+    const [cert, key, body, signature, unversioned, small, smallSignature] = await Promise.all([
       readFile(`${updatePki}/server.pem`),
       readFile(`${updatePki}/server.key`),
       readFile(packageFile),
-      signPackage(packageFile, version)
+      signPackage(packageFile, `version:${version}\tfile:terminal-app`),
+      signPackage(packageFile, 'file:terminal-app'),
+      readFile(smallFile),
+      signPackage(smallFile, `version:${version}`)
     ]);
-    const architecture = process.arch === 'arm64' ? 'aarch64' : 'x86_64';
-    const manifest = JSON.stringify({
-      version,
-      notes: 'Test release',
-      published: '2026-12-01T10:00:00Z',
-      packages: {
-        [architecture]: {
-          url: `https://localhost:${updatePort}/packages/terminal-app`,
-          size: body.length,
-          signature
-        }
-      }
-    });
     const server = createServer({ cert, key });
     await new Promise<void>((resolve, reject) => {
       server.once('error', reject);
       server.listen(updatePort, '127.0.0.1', () => resolve());
     });
-    return new UpdateServer(server, body, manifest);
+    return new UpdateServer(
+      server,
+      { signed: { body, signature }, unversioned: { body, signature: unversioned }, small: { body: small, signature: smallSignature } },
+      version
+    );
+  }
+
+  /** The manifest for the current offer. */
+  private manifest(): string {
+    const offer = this.offer;
+    const chosen = this.packages[offer.kind === 'deep' ? 'signed' : offer.kind];
+    const architecture = process.arch === 'arm64' ? 'aarch64' : 'x86_64';
+    const text = JSON.stringify({
+      version: this.version,
+      notes: 'Test release',
+      published: '2026-12-01T10:00:00Z',
+      packages: {
+        [architecture]: {
+          url: `https://localhost:${updatePort}/packages/terminal-app`,
+          size: chosen.body.length,
+          signature: chosen.signature
+        }
+      }
+    });
+    if (offer.kind !== 'deep') return text;
+    return `{"nested":${'['.repeat(offer.depth)}${']'.repeat(offer.depth)},${text.slice(1)}`;
   }
 
   get packageRequests(): number {
@@ -97,8 +122,9 @@ export class UpdateServer {
   private sendPackage(response: import('node:http').ServerResponse): void {
     this.releaseHeld = null;
     this.packageBytesSent = 0;
-    const body = Buffer.from(this.body);
+    const body = Buffer.from(this.packages[this.offer.kind === 'small' ? 'small' : 'signed'].body);
     if (this.mode.kind === 'tampered') body[body.length >> 1] ^= 0xff;
+    if (this.mode.kind === 'trickle') return this.trickle(response, body, this.mode.everyMs);
     const heldAt = this.mode.kind === 'held' ? this.mode.after : body.length;
     response.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': body.length });
     const chunk = 256 * 1024;
@@ -122,7 +148,23 @@ export class UpdateServer {
     writeFrom(0);
   }
 
+  private trickle(response: import('node:http').ServerResponse, body: Buffer, everyMs: number): void {
+    response.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': body.length });
+    const next = (offset: number): void => {
+      if (response.destroyed || offset >= body.length) return void response.end();
+      response.write(body.subarray(offset, offset + 1));
+      this.packageBytesSent = offset + 1;
+      const timer = setTimeout(() => {
+        this.timers.delete(timer);
+        next(offset + 1);
+      }, everyMs);
+      this.timers.add(timer);
+    };
+    next(0);
+  }
+
   async stop(): Promise<void> {
+    for (const timer of this.timers) clearTimeout(timer);
     for (const socket of this.sockets) socket.destroy();
     await new Promise<void>((resolve) => this.server.close(() => resolve()));
   }

@@ -129,6 +129,11 @@ export class UpdateStation {
     await clickWhenReady(session, By.xpath("//button[normalize-space(.)='JETZT UPDATEN']"));
   }
 
+  /** Presses the update dialog's cancel button. */
+  static async cancelFromTheDialog(session: WebDriver): Promise<void> {
+    await clickWhenReady(session, By.xpath("//*[@role='dialog']//button[normalize-space(.)='ABBRECHEN']"));
+  }
+
   async stop(): Promise<void> {
     await this.session?.quit().catch(() => {});
     await this.kill();

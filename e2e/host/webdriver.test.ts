@@ -147,6 +147,66 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     assert.equal(answer, '43.7.0');
   });
 
+  test('frames that the page makes cannot call the host; the main frame still can', async () => {
+    const answers = await driver.executeAsyncScript<Record<string, string>>(`
+      const done = arguments[arguments.length - 1];
+      const post = (win) => {
+        try {
+          return win.webkit.messageHandlers.hostBridge
+            .postMessage(JSON.stringify({ cmd: 'plugin:app|version', args: {} }))
+            .then((answer) => 'answered ' + answer, (error) => 'refused: ' + (error?.message ?? error));
+        } catch (error) { return Promise.resolve('threw: ' + error); }
+      };
+      const blank = document.createElement('iframe');
+      document.body.append(blank);
+      blank.contentDocument.write('<p>filled by script</p>');
+      const scripted = document.createElement('iframe');
+      scripted.src = 'javascript:"<p>a javascript: frame</p>"';
+      scripted.onload = async () => {
+        done({
+          blank: await post(blank.contentWindow),
+          javascriptUrl: await post(scripted.contentWindow),
+          mainWithoutKey: await post(window),
+          main: await window.hostBridge.invoke('plugin:app|version').then(String, (error) => 'failed: ' + error)
+        });
+        blank.remove();
+        scripted.remove();
+      };
+      document.body.append(scripted);`);
+    const refused = "refused: host call refused: only the terminal's main frame may call the host";
+    assert.deepEqual(answers, { blank: refused, javascriptUrl: refused, mainWithoutKey: refused, main: '43.7.0' });
+  });
+
+  test('bridge calls nested deep are refused and the next call is answered', async () => {
+    // The page's own JSON.stringify stands in for a page that sends whatever text it likes.
+    const answers = await driver.executeAsyncScript<string[]>(`
+      const done = arguments[arguments.length - 1];
+      const raw = (wire) => {
+        const stringify = JSON.stringify;
+        JSON.stringify = () => wire;
+        try {
+          return window.hostBridge.invoke('plugin:app|version').then(String, (error) => 'failed: ' + error);
+        } finally {
+          JSON.stringify = stringify;
+        }
+      };
+      const nested = (depth) => '{"cmd":"plugin:app|version","args":{"a":' + '['.repeat(depth) + ']'.repeat(depth) + '}}';
+      (async () => done([
+        await raw(nested(300000)),
+        await raw(nested(30000)),
+        await raw(nested(31)),
+        await raw(nested(30)),
+        await window.hostBridge.invoke('plugin:app|version')
+      ]))().catch((error) => done(['script failed: ' + error]));`);
+    assert.deepEqual(answers, [
+      'failed: malformed host call: the message is larger than 65536 bytes',
+      'failed: malformed host call: the message is nested deeper than 32 levels',
+      'failed: malformed host call: the message is nested deeper than 32 levels',
+      '43.7.0',
+      '43.7.0'
+    ]);
+  });
+
   test('links leaving the UI go to the system handler when clicked to open elsewhere, and nothing else does', async () => {
     const site = `http://127.0.0.1:${remote.port}`;
     await driver.executeScript(`

@@ -76,6 +76,10 @@ test.describe('inspection grid', () => {
     await expect(page.locator('.picture')).toHaveCount(4);
 
     await expectOutlineEdge(page, DENT.coordinates[0]);
+    // The badge reads the alias, but its dot has the colour of the class's outline.
+    const outline = await page.locator('.outlines polygon').first().evaluate((polygon) => getComputedStyle(polygon).stroke);
+    await expect(badges(page).locator('.dot')).toHaveCSS('background-color', outline);
+    expect(outline).toBe(`rgb(${(await rgbOf(page, labelColor('DENT'))).join(', ')})`);
     await page.screenshot({ path: test.info().outputPath('defective-part.png') });
   });
 

@@ -1,4 +1,5 @@
 #include "bridge/dispatcher.hpp"
+#include "bridge/frame_key.hpp"
 #include "config.hpp"
 #include "testing/recording_bridge.hpp"
 
@@ -64,6 +65,85 @@ TEST_F(DispatcherTest, AnswersEveryWireFormWithAResultOrAClearError) {
             EXPECT_NE(answer->error->find(c.error), std::string::npos) << c.wire << ": " << *answer->error;
         }
     }
+}
+
+// `depth` nested lists.
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// An echo call whose text is exactly `size` bytes long.
+std::string callOfSize(std::size_t size) {
+    const std::string frame = R"({"cmd":"echo","args":{"p":""}})";
+    return R"({"cmd":"echo","args":{"p":")" + std::string(size - frame.size(), 'x') + R"("}})";
+}
+
+TEST_F(DispatcherTest, RefusesMessagesOverTheLimitsAndAnswersTheNextCall) {
+    int runs = 0;
+    dispatcher.addCommand("echo", [&](const Call& c) { ++runs, c.reply().resolve(nullptr); });
+    // The call's object and its arguments are two levels of the limit.
+    const auto withDepth = [](std::size_t depth) { return R"({"cmd":"echo","args":{"a":)" + nested(depth - 2) + "}}"; };
+    struct Case {
+        const char* name;
+        std::string wire;
+        const char* error;  // part of the refusal, nullptr when the call runs
+    } cases[] = {
+        {"at the depth limit", withDepth(kMessageLimits.maxDepth), nullptr},
+        {"one level deeper", withDepth(kMessageLimits.maxDepth + 1), "nested deeper than 32 levels"},
+        {"65,536 levels deep, unclosed", std::string(kMessageLimits.maxBytes, '['), "nested deeper"},
+        {"at the size limit", callOfSize(kMessageLimits.maxBytes), nullptr},
+        {"one byte larger", callOfSize(kMessageLimits.maxBytes + 1), "larger than 65536 bytes"},
+        {"600 KB deep", withDepth(300'000), "larger than 65536 bytes"},
+    };
+    for (const Case& c : cases) {
+        runs = 0;
+        const auto answer = call(c.wire);
+        EXPECT_EQ(answer->answers, 1) << c.name;
+        EXPECT_EQ(runs, c.error == nullptr ? 1 : 0) << c.name;
+        if (c.error != nullptr) {
+            ASSERT_TRUE(answer->error) << c.name;
+            EXPECT_NE(answer->error->find(c.error), std::string::npos) << c.name << ": " << *answer->error;
+        }
+        EXPECT_EQ(call(R"({"cmd":"echo"})")->result, "null") << "the call after " << c.name;
+    }
+}
+
+TEST_F(DispatcherTest, DecidesThePermissionBeforeLookingAtTheArguments) {
+    // Refused by name, whatever the arguments are: a page learns nothing about their handling.
+    for (const char* wire : {R"({"cmd":"plugin:websocket|connect","args":[1]})",
+                             R"({"cmd":"plugin:websocket|connect","args":"x"})"}) {
+        const auto answer = call(wire);
+        ASSERT_TRUE(answer->error) << wire;
+        EXPECT_NE(answer->error->find("not allowed"), std::string::npos) << *answer->error;
+    }
+    const auto remote = call(R"({"cmd":"plugin:opener|open_url","args":{"url":"file:///etc/passwd"}})", Caller{false, "main"});
+    ASSERT_TRUE(remote->error);
+    EXPECT_NE(remote->error->find("no permission grants it"), std::string::npos) << *remote->error;
+}
+
+TEST(FrameKey, LetsThroughOnlyCallsThatCarryIt) {
+    const std::string key = newFrameKey();
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_NE(key, newFrameKey());
+    const std::string call = R"({"cmd":"plugin:app|version"})";
+    struct Case {
+        const char* name;
+        std::string message;
+        bool passes;
+    } cases[] = {
+        {"the key, a line feed, the call", key + "\n" + call, true},
+        {"the call alone", call, false},
+        {"another key", newFrameKey() + "\n" + call, false},
+        {"the key without a line feed", key + call, false},
+        {"a prefix of the key", key.substr(0, 31) + "\n" + call, false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        const auto wire = mainFrameCall(c.message, key);
+        EXPECT_EQ(wire.has_value(), c.passes) << c.name;
+        if (c.passes && wire) {
+            EXPECT_EQ(*wire, call) << c.name;
+        }
+    }
+    EXPECT_FALSE(mainFrameCall("\n" + call, ""));
 }
 
 TEST_F(DispatcherTest, RunsNothingForAPageThatIsNotTheLocalUi) {

@@ -58,7 +58,8 @@ TEST(Permissions, GrantOnlyTheProvidedServicesToTheLocalUiInTheMainWindow) {
         {"updater_env_info", localOther, none, "not allowed"},
     };
     for (const Case& c : cases) {
-        const auto refusal = checkPermission(config::permissionTable(), c.command, c.caller, c.args);
+        auto refusal = checkPermission(config::permissionTable(), c.command, c.caller);
+        if (!refusal) refusal = checkScope(config::permissionTable(), c.command, c.caller, c.args);
         const std::string who = std::string(c.command) + (c.caller.local ? " local " : " remote ") +
                                 std::string(c.caller.window) + " " + c.args.dump();
         if (c.refusal == nullptr) {

@@ -38,7 +38,7 @@ TEST_F(ServicesTest, AnUnconfiguredUpdateServiceSaysSo) {
     registerUpdaterService(dispatcher, config::UpdateConfig{}, "43.7.0");
     for (const char* cmd : {"plugin:updater|check", "plugin:updater|download", "plugin:updater|install",
                             "plugin:updater|download_and_install"}) {
-        EXPECT_EQ(call(cmd)->error, "update service not configured: this build sets no update endpoint and key") << cmd;
+        EXPECT_EQ(call(cmd)->error, "Die Update-Funktion dieses Terminals ist nicht eingerichtet.") << cmd;
     }
 }
 

@@ -160,6 +160,13 @@ export class Simulator {
     return this.clients.size;
   }
 
+  /** The most data still waiting to go out to one client: a sender that paces itself reads it. */
+  get unsentBytes(): number {
+    let most = 0;
+    for (const socket of this.clients.values()) most = Math.max(most, socket.bufferedAmount);
+    return most;
+  }
+
   /** Sends a message to every connected client. */
   push(type: string, payload: unknown = null): void {
     const bytes = encodeFrame(type, payload);

@@ -75,7 +75,10 @@ describe('one inspected part through all store services', () => {
       [2, 0, true]
     ]);
     expect(entries[1].image).toMatch(/^http:\/\/localhost:8081\/frame\/1\/1\?ts=\d+$/);
-    expect(get(defects)).toEqual(expect.arrayContaining([{ name: 'SCRATCH', count: 2 }, { name: 'DENT', count: 1 }]));
+    expect(get(defects)).toEqual(expect.arrayContaining([
+      { label: 'SCRATCH', name: 'SCRATCH', count: 2 },
+      { label: 'DENT', name: 'DENT', count: 1 }
+    ]));
     expect(get(defects)).toHaveLength(2);
     expect(get(serialNumber)).toBe('SN-4711');
     expect(get(cycleComplete)).toBe(true);

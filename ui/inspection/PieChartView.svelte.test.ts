@@ -3,7 +3,7 @@ import { flushSync } from 'svelte';
 import { get } from 'svelte/store';
 import { afterEach, describe, expect, it } from 'vitest';
 import { pieChartConfig } from '../state/configStore';
-import { labelColor } from '../state/labelColor';
+import { labelColor, NO_DEFECT_COLOR } from '../state/labelColor';
 import { pieCounts, selectedPieWindow } from '../state/pieChartStore';
 import PieChartView from './PieChartView.svelte';
 
@@ -32,7 +32,7 @@ describe('PieChartView', () => {
     expect(screen.getByRole('heading').textContent).toBe('Letzte Teile');
     expect(legend()).toEqual(['OK 3 (75.0%)', 'Kratzer 1 (25.0%)']);
     const fills = [...container.querySelectorAll('svg path')].map((path) => path.getAttribute('fill'));
-    expect(fills).toEqual([labelColor('OK'), labelColor('Kratzer')]);
+    expect(fills).toEqual([NO_DEFECT_COLOR, labelColor('Kratzer')]);
 
     const choice = screen.getByRole('button');
     expect(choice.textContent?.trim()).toBe('Letzten 10 Teile');

@@ -1,11 +1,8 @@
 import type { AnnotationRecord, GridLayout, PositionMatchGrid } from '../link/protocol';
 import type { PerspectiveEntry } from '../state/inferenceStore';
-import { warnOnce } from './warnOnce';
 
 /** Stands where a slot has no image: drawn like a defect-free image. */
 export const PLACEHOLDER_IMAGE = '/icons/quorin-logo.svg';
-/** More slots than this for one perspective cannot be meant; such a count is taken as 1. */
-export const MAX_SLICE_COUNT = 64;
 
 export interface GridCell {
   key: string;
@@ -25,10 +22,6 @@ export interface GridModel {
   rows: GridRow[];
   columns: number;
 }
-
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
-const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 
 function placeholder(key: string): GridCell {
   return { key, image: PLACEHOLDER_IMAGE, hasDefect: false, annotations: [], isPlaceholder: true };
@@ -56,15 +49,6 @@ function uniqueKeys(cells: GridCell[]): GridCell[] {
 const row = (key: string, cells: GridCell[]): GridRow => ({ key, align: 'center', cells: uniqueKeys(cells) });
 const widest = (rows: GridRow[]): number => Math.max(1, ...rows.map((r) => r.cells.length));
 
-/** The position entries that name a slot; anything else is dropped with a log line. */
-function validPositions(entries: unknown[]): Array<{ perspective: number; index: number }> {
-  return entries.filter((entry): entry is { perspective: number; index: number } => {
-    const valid = isRecord(entry) && isNumber(entry.perspective) && isNumber(entry.index);
-    if (!valid) warnOnce(`[grid] position entry dropped: ${JSON.stringify(entry)}`);
-    return valid;
-  });
-}
-
 /** Every cell named by the part's position grid, in the grid's order. */
 export function buildPositionMatchGrid(grid: PositionMatchGrid, perspectives: PerspectiveEntry[]): GridModel {
   const bySlot = new Map<string, PerspectiveEntry>();
@@ -75,7 +59,7 @@ export function buildPositionMatchGrid(grid: PositionMatchGrid, perspectives: Pe
   const rows = grid.map((entries, r) =>
     row(
       `pm${r}`,
-      validPositions(entries).map(({ perspective, index }) => {
+      entries.map(({ perspective, index }) => {
         const slot = `${perspective}:${index}`;
         return imageCell(`pm${slot}`, bySlot.get(slot));
       })
@@ -84,18 +68,9 @@ export function buildPositionMatchGrid(grid: PositionMatchGrid, perspectives: Pe
   return { rows, columns: widest(rows) };
 }
 
-/** Whether the position grid names any slot at all; one that names none lays nothing out. */
-export function namesAnySlot(grid: PositionMatchGrid): boolean {
-  return grid.some((entries) => Array.isArray(entries) && validPositions(entries).length > 0);
-}
-
+/** Slots of one perspective: 1 unless the layout's map names it. */
 function sliceCount(layout: GridLayout, id: number): number {
-  const counts = isRecord(layout.slice_counts) ? layout.slice_counts : {};
-  if (!Object.hasOwn(counts, String(id))) return 1;
-  const n = counts[String(id)];
-  if (Number.isInteger(n) && n >= 0 && n <= MAX_SLICE_COUNT) return n;
-  warnOnce(`[grid] slice count ${JSON.stringify(n)} of perspective ${id} taken as 1`);
-  return 1;
+  return layout.slice_counts?.[String(id)] ?? 1;
 }
 
 /** Defective images first, each group by ascending index. */
@@ -107,29 +82,19 @@ function slotOrder(images: PerspectiveEntry[]): PerspectiveEntry[] {
 }
 
 /**
- * The configured layout's columns; a layout without a usable count is laid out as wide as its
- * widest row, so its rows and slots still stand as configured.
+ * The configured rows of perspective ids, each perspective in its slots. The configured column count
+ * sets the cell width, but never so narrow that a row holds more cells than fit: those would stand
+ * beyond the edges of the screen. Without a count the grid is as wide as its widest row.
  */
-function layoutColumns(layout: GridLayout, rows: GridRow[]): number {
-  if (isNumber(layout.columns) && layout.columns > 0) return layout.columns;
-  warnOnce(`[grid] layout columns ${JSON.stringify(layout.columns)} unusable: as wide as the widest row`);
-  return widest(rows);
-}
-
-/** The configured rows of perspective ids, each perspective in its slots. */
 export function buildLayoutGrid(layout: GridLayout, perspectives: PerspectiveEntry[]): GridModel {
   const rows = layout.rows.map((ids, r) => {
-    const valid = ids.filter((id) => {
-      if (!isNumber(id)) warnOnce(`[grid] layout entry dropped: ${JSON.stringify(id)}`);
-      return isNumber(id);
-    });
-    const cells = valid.flatMap((id) => {
+    const cells = ids.flatMap((id) => {
       const order = slotOrder(perspectives.filter((p) => p.perspectiveId === id));
       return Array.from({ length: sliceCount(layout, id) }, (_, s) => imageCell(`gl${id}/${s}`, order[s]));
     });
-    return row(`gl${r}:${valid.join(',')}`, cells);
+    return row(`gl${r}:${ids.join(',')}`, cells);
   });
-  return { rows, columns: layoutColumns(layout, rows) };
+  return { rows, columns: Math.max(layout.columns ?? 1, widest(rows)) };
 }
 
 /** A near-square grid of all perspectives, first slots before second ones; 2 x 2 placeholders when there are none. */
@@ -153,7 +118,7 @@ export function buildGridModel(
   gridLayout: GridLayout | null,
   perspectives: PerspectiveEntry[]
 ): GridModel {
-  if (positionMatchGrid !== null && namesAnySlot(positionMatchGrid)) return buildPositionMatchGrid(positionMatchGrid, perspectives);
+  if (positionMatchGrid !== null) return buildPositionMatchGrid(positionMatchGrid, perspectives);
   if (gridLayout !== null) return buildLayoutGrid(gridLayout, perspectives);
   return buildAutomaticGrid(perspectives);
 }

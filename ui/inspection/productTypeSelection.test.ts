@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { captureConsole, type ConsoleCapture } from '../link/testing/consoleCapture';
 import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { ConfigStore } from '../state/configStore';
-import { ProductTypeChangeStore } from '../state/productTypeChangeStore';
+import { isChangingProductType, ProductTypeChangeStore } from '../state/productTypeChangeStore';
 import { createProductTypeSelection, type ProductTypeSelection } from './productTypeSelection';
 
 let fake: FakeWebSocketService;
@@ -125,4 +125,24 @@ describe('product type selection, choosing', () => {
     expect(shown()).toBe('A');
     expect(log.withFirst('Product type change timed out, reverting to previous value')).toHaveLength(1);
   });
+
+  it('a change the backend starts and never finishes is released after a minute, back on the reported type', async () => {
+    selector.choose('B');
+    await vi.advanceTimersByTimeAsync(100);
+    fake.receive('product_type', { message: 'Wechsel auf B...' });
+    await vi.advanceTimersByTimeAsync(30_000);
+    fake.receive('product_type', { message: 'Noch einen Moment...' });
+    await vi.advanceTimersByTimeAsync(59_999);
+    expect([shown(), get(isChangingProductType)]).toEqual(['B', true]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect([shown(), get(isChangingProductType)]).toEqual(['A', false]);
+    expect(log.withFirst('Product type change not finished within 60 s, released; the backend last reported:')).toEqual([['A']]);
+
+    // The answer that comes after all is still the backend's word.
+    fake.receive('product_type', 'B');
+    expect(shown()).toBe('B');
+    selector.choose('C');
+    expect(requests()).toEqual(['B', 'C']);
+  });
 });
+

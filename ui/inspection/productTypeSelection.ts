@@ -3,7 +3,7 @@ import { WebSocketFactory } from '../link/WebSocketFactory';
 import { requestTimeouts } from '../link/protocol';
 import type { Remover } from '../link/WebSocketService';
 import { currentProductType, isInferredProductType, productTypes, useInputFieldConfig } from '../state/configStore';
-import { isChangingProductType } from '../state/productTypeChangeStore';
+import { isChangingProductType, productTypeChangeReleases } from '../state/productTypeChangeStore';
 
 /** The header offers the product type choice only where the operator is the one to make it. */
 export const productTypeSelectorShown = derived(
@@ -56,7 +56,21 @@ export function createProductTypeSelection(): ProductTypeSelection {
     settleWhenSwitching();
   };
 
+  // A change the backend never finished is over: the selector shows what the backend last reported.
+  const onReleased = (): void => {
+    const previous = pendingPrevious;
+    dropPending();
+    selection.set(previous);
+    followBackend();
+  };
+
+  let releasesSeen = get(productTypeChangeReleases);
   const stops = [
+    productTypeChangeReleases.subscribe((count) => {
+      if (count === releasesSeen) return;
+      releasesSeen = count;
+      onReleased();
+    }),
     productTypes.subscribe(onBackendTypes),
     currentProductType.subscribe(onBackendTypes),
     isChangingProductType.subscribe(settleWhenSwitching),

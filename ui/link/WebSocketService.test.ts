@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { encodeFrame } from './codec';
 import { FakeWebSocketService } from './testing/fakeConnection';
 import { captureConsole, type ConsoleCapture } from './testing/consoleCapture';
 
@@ -235,6 +236,15 @@ describe('sending and logging', () => {
       [expect.stringMatching(/^\d\d\.\d\d\.\d{4} - \d\d:\d\d:\d\d\.\d{3} \[ws\] ← is_online$/), true]
     ]);
     expect(log.text()).not.toMatch(/ping|pong|image_datas/);
+  });
+
+  it('logs a received message with a value of megabytes cut to a few KB, naming its size', () => {
+    const frame = encodeFrame('recording_state', { modus: 'default', state: 'ready', message: 'x'.repeat(8 << 20) });
+    service.handleMessage(frame);
+
+    const [[shown]] = log.calls().filter(([, line]) => String(line).endsWith('[ws] ← recording_state')).map(([, , ...rest]) => rest);
+    expect(String(shown).length).toBeLessThan(5000);
+    expect(String(shown)).toMatch(new RegExp(`^\\{"modus":"default","state":"ready","message":"x+… ${frame.byteLength} bytes$`));
   });
 
   it('sends the unlock password but never writes it to the log', async () => {

@@ -78,8 +78,9 @@ export abstract class WebSocketService {
   async send(type: string, payload: unknown = null, timeout: number | null = null): Promise<void> {
     if (!this.isConnected) throw new Error('WebSocket not connected');
     try {
-      if (!quietMessageTypes.has(type)) console.log(`[ws] → ${type}`, payloadForLog(type, payload));
-      await this.doSend(encodeFrame(type, payload));
+      const bytes = encodeFrame(type, payload);
+      if (!quietMessageTypes.has(type)) console.log(`[ws] → ${type}`, payloadForLog(type, payload, bytes.byteLength));
+      await this.doSend(bytes);
       if (timeout !== null) this.startRequestTimeout(type, timeout);
     } catch (error) {
       console.error('Error sending message:', error);
@@ -117,7 +118,8 @@ export abstract class WebSocketService {
   handleMessage(data: unknown): void {
     const { type, payload } = decodeFrame(data);
     if (!quietMessageTypes.has(type)) {
-      console.log(`${formatLogTimestamp()} [ws] ← ${type}`, payloadForLog(type, payload));
+      const bytes = (data as ArrayBuffer | ArrayBufferView).byteLength;
+      console.log(`${formatLogTimestamp()} [ws] ← ${type}`, payloadForLog(type, payload, bytes));
     }
     this.clearTimeout(type, payload);
     const handlers = this.messageCallbacks.get(type);

@@ -195,9 +195,11 @@ export type PositionMatchGrid = GridPosition[][];
 
 /** Grid layout, in the configuration and in "grid_layout". Integer keys arrive as text. */
 export interface GridLayout {
-  columns: number;
+  /** Equal column widths the rows are divided into; without a usable count, as wide as the widest row. */
+  columns?: number | null;
   rows: number[][];
-  slice_counts: Record<string, number>;
+  /** Slots per perspective id; an id not in the map, or no map, takes one slot. */
+  slice_counts?: Record<string, number> | null;
 }
 
 /** Statistics configuration (`pie_chart`). */

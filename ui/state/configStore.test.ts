@@ -206,6 +206,19 @@ describe('ConfigStore, partial updates', () => {
     expect(get(config.currentProductType)).toBe('A');
   });
 
+  it.each([
+    ['one row without slice counts', { columns: 3, rows: [[0, 1, 2]] }, { columns: 3, rows: [[0, 1, 2]], slice_counts: {} }],
+    ['columns 0', { columns: 0, rows: [[1]], slice_counts: { '1': 2 } }, { columns: null, rows: [[1]], slice_counts: { '1': 2 } }],
+    ['rows as text', { columns: 2, rows: 'x' }, null]
+  ])('a layout in the configuration and one in its own message are kept alike: %s', (_name, layout, expected) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    fake.receive('config', { ...FULL, grid_layout: layout });
+    const fromConfig = get(config.gridLayout);
+    fake.receive('grid_layout', null);
+    fake.receive('grid_layout', layout);
+    expect([fromConfig, get(config.gridLayout)]).toEqual([expected, expected]);
+  });
+
   it('keeps grid layout and position grid apart; empty payloads clear them', () => {
     fake.receive('config', FULL);
     const positions = [[{ perspective: 1, index: 0 }]];

@@ -1,6 +1,5 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { formatLogTimestamp } from '../link/logTimestamp';
 import type { AnnotationRecord, ImageRecord } from '../link/protocol';
 import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { imageBaseUrl } from './configStore';
@@ -82,15 +81,15 @@ describe('InferenceStore batches of one part', () => {
       [7, 0, false, 1]
     ]);
     expect(get(perspectives)[0].image).toBe(`http://localhost:9000/frame/3/0?ts=${NOW}`);
-    expect(get(defects)).toEqual([{ name: 'Delle', count: 2 }]);
+    expect(get(defects)).toEqual([{ label: 'DENT', name: 'Delle', count: 2 }]);
   });
 
   it('counts defects over all batches in sorted order, named by the first alias', () => {
     ws.receive('image_datas', [img(2, { annotations: [ann('SCRATCH', 'Kratzer')] })]);
     ws.receive('image_datas', [img(0, { annotations: [ann('DENT'), ann('SCRATCH')] }), img(1, { annotations: [ann('DENT', 'Delle')] })]);
     expect(get(defects)).toEqual([
-      { name: 'DENT', count: 2 },
-      { name: 'SCRATCH', count: 2 }
+      { label: 'DENT', name: 'DENT', count: 2 },
+      { label: 'SCRATCH', name: 'SCRATCH', count: 2 }
     ]);
   });
 
@@ -135,9 +134,12 @@ describe('InferenceStore batches of one part', () => {
     expect(get(serialNumber)).toBe(expected);
   });
 
-  it('logs each batch with its perspectives, also those without one', () => {
+  it('never writes an image batch to the log', () => {
+    vi.mocked(console.log).mockClear();
     ws.receive('image_datas', [img(1), img(null), img(2)]);
-    expect(console.info).toHaveBeenCalledWith(`${formatLogTimestamp(new Date(NOW))} [image_datas] ← 3 image(s) perspectives=[1,,2]`);
+    expect(get(perspectives)).toHaveLength(2);
+    expect(console.info).not.toHaveBeenCalled();
+    expect(console.log).not.toHaveBeenCalled();
   });
 
   it.each([['a text', 'abc'], ['a record', { 0: 1 }], ['none', null]])('drops a batch that is %s', (_case, payload) => {
@@ -193,8 +195,8 @@ describe('mergeInference', () => {
       [1, 1, true]
     ]);
     expect(merged.defects).toEqual([
-      { name: 'DENT', count: 2 },
-      { name: 'SCRATCH', count: 1 }
+      { label: 'DENT', name: 'DENT', count: 2 },
+      { label: 'SCRATCH', name: 'SCRATCH', count: 1 }
     ]);
   });
 });

@@ -1,10 +1,10 @@
 import { get, writable } from 'svelte/store';
-import { formatLogTimestamp } from '../link/logTimestamp';
 import type { AnnotationRecord, ImageRecord } from '../link/protocol';
 import { WebSocketFactory } from '../link/WebSocketFactory';
 import { imageBaseUrl } from './configStore';
 import { checkedAnnotations } from './recordChecks';
 import { StoreService } from './StoreService';
+import { valueForLog } from '../link/logPayload';
 
 export interface PerspectiveEntry {
   image: string;
@@ -17,6 +17,9 @@ export interface PerspectiveEntry {
 }
 
 export interface DefectEntry {
+  /** The class as the model reports it; its colour is the one of the class's outlines. */
+  label: string;
+  /** What the operator reads: the first alias given, else the label. */
   name: string;
   count: number;
 }
@@ -67,7 +70,7 @@ export function aggregateDefects(annotations: AnnotationRecord[]): DefectEntry[]
     if (typeof label !== 'string' || label === '' || label === 'OK') continue;
     const entry = byLabel.get(label);
     if (entry) entry.count += 1;
-    else byLabel.set(label, { name: aliasOf(annotation) || label, count: 1 });
+    else byLabel.set(label, { label, name: aliasOf(annotation) || label, count: 1 });
   }
   return [...byLabel.values()];
 }
@@ -126,12 +129,10 @@ export class InferenceStore extends StoreService {
 
   private onImageDatas(payload: unknown): void {
     if (!Array.isArray(payload)) {
-      console.warn('[image_datas] dropped: payload is not a list:', payload);
+      console.warn('[image_datas] dropped: payload is not a list:', valueForLog(payload));
       return;
     }
     const records = payload as Received[];
-    const ids = records.map((r) => r?.perspective).join(',');
-    console.info(`${formatLogTimestamp(new Date())} [image_datas] ← ${records.length} image(s) perspectives=[${ids}]`);
 
     this.collectSerialNumbers(records);
     const next = buildInference(records);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { labelColor, labelPalette } from './labelColor';
+import { classColor, labelColor, labelPalette, NO_DEFECT_COLOR } from './labelColor';
 
 describe('labelColor', () => {
   it('orders the palette by hue, then saturation, then lightness', () => {
@@ -28,5 +28,9 @@ describe('labelColor', () => {
   it('colours a missing label like the empty one', () => {
     expect(labelColor(null)).toBe(labelColor(''));
     expect(labelColor(undefined)).toBe(labelPalette[5381 % 24]);
+  });
+
+  it('draws a class in its palette colour, and "OK" in the verdict green', () => {
+    expect([classColor('DENT'), classColor('OK'), classColor('ok')]).toEqual([labelColor('DENT'), NO_DEFECT_COLOR, labelColor('ok')]);
   });
 });

@@ -18,3 +18,14 @@ export function labelColor(label: string | null | undefined): string {
   for (let i = 0; i < text.length; i++) h = (Math.imul(h, 33) + text.charCodeAt(i)) | 0;
   return labelPalette[Math.abs(h) % labelPalette.length];
 }
+
+/** The verdict green of a defect-free image's frame. */
+export const NO_DEFECT_COLOR = '#22C55E';
+
+/**
+ * The colour a class is drawn in, everywhere: "OK" is no defect and takes the verdict green, so that
+ * the passed share never reads as a defect class; every other label takes its palette colour.
+ */
+export function classColor(label: string | null | undefined): string {
+  return label === 'OK' ? NO_DEFECT_COLOR : labelColor(label);
+}

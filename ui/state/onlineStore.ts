@@ -4,6 +4,7 @@ import type { ConfigRecord } from '../link/protocol';
 import { StoreService } from './StoreService';
 import { uiLocale } from './configStore';
 import { formatDateTime } from './uiTexts';
+import { valueForLog } from '../link/logPayload';
 
 /** Whether the backend reports a working cloud connection. */
 export const isOnline = writable(true);
@@ -19,7 +20,7 @@ export class OnlineStore extends StoreService {
     this.subscriptions.push(
       connection.on('is_online', (_type, payload) => {
         if (typeof payload === 'boolean') this.updateOnlineStatus(payload);
-        else console.warn('[online] dropped is_online without a boolean:', payload);
+        else console.warn('[online] dropped is_online without a boolean:', valueForLog(payload));
       }),
       connection.on('config', (_type, payload) => {
         const online = (payload as ConfigRecord | null)?.is_online;

@@ -2,6 +2,7 @@ import { writable } from 'svelte/store';
 import { WebSocketFactory } from '../link/WebSocketFactory';
 import { requestTimeouts, type ConfigRecord, type OutputHandlerPayload } from '../link/protocol';
 import { StoreService } from './StoreService';
+import { valueForLog } from '../link/logPayload';
 
 /** Whether the backend's output handler (the station's outputs to the line) is enabled. */
 export const isOutputHandlerEnabled = writable(true);
@@ -42,7 +43,7 @@ export class OutputHandlerStore extends StoreService {
       connection.on('toggle_output_handler', (_type, payload) => {
         const enabled = (payload as OutputHandlerPayload | null)?.is_output_handler_enabled;
         if (typeof enabled === 'boolean') isOutputHandlerEnabled.set(enabled);
-        else console.warn('[output-handler] dropped toggle_output_handler without a boolean state:', payload);
+        else console.warn('[output-handler] dropped toggle_output_handler without a boolean state:', valueForLog(payload));
       })
     );
   }

@@ -6,6 +6,7 @@ import { pieChartConfig } from './configStore';
 import { fillCountPlaceholder } from './uiTexts';
 import { PieChartAggregator, type CountMap, type PartReport } from './pieChartAggregator';
 import { buildPieSlices } from './pieSlices';
+import { valueForLog } from '../link/logPayload';
 
 export interface WindowOption {
   label: string;
@@ -116,7 +117,7 @@ export class PieChartStore extends StoreService {
     if (!aggregator) return;
     const report = toReport(payload, aggregator.type);
     if (!report) {
-      console.warn('[pie-chart] dropped pie_chart_part without counts or timestamp:', payload);
+      console.warn('[pie-chart] dropped pie_chart_part without counts or timestamp:', valueForLog(payload));
       return;
     }
     aggregator.addPart(report);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { labelColor } from './labelColor';
+import { labelColor, NO_DEFECT_COLOR } from './labelColor';
 import { buildPieSlices } from './pieSlices';
 
 const slices = (entries: Array<[string, number]>) => buildPieSlices(new Map(entries));
@@ -12,13 +12,13 @@ describe('buildPieSlices', () => {
     expect(slices(entries)).toEqual([]);
   });
 
-  it('puts "OK" first from the top, then the rest, with exact path text', () => {
+  it('puts "OK" first from the top in the verdict green, then the rest, with exact path text', () => {
     expect(slices([['DENT', 1], ['OK', 3]])).toEqual([
       {
         label: 'OK',
         count: 3,
         percentage: 75,
-        color: labelColor('OK'),
+        color: NO_DEFECT_COLOR,
         path: 'M 150 150 L 150 10 A 140 140 0 1 1 10 150.00000000000003 Z'
       },
       {

@@ -1,4 +1,4 @@
-import { labelColor } from './labelColor';
+import { classColor } from './labelColor';
 import type { CountMap } from './pieChartAggregator';
 
 export interface PieSlice {
@@ -56,7 +56,7 @@ export function buildPieSlices(counts: CountMap): PieSlice[] {
       label,
       count,
       percentage: (count / total) * 100,
-      color: labelColor(label),
+      color: classColor(label),
       path: count === total ? FULL_DISC_PATH : slicePath(start, end)
     });
     start = end;

@@ -2,7 +2,13 @@ import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { ConfigStore, currentProductType } from './configStore';
-import { changingProductTypeMessage, isChangingProductType, ProductTypeChangeStore } from './productTypeChangeStore';
+import {
+  changingProductTypeMessage,
+  isChangingProductType,
+  PRODUCT_TYPE_CHANGE_LIMIT_MS,
+  ProductTypeChangeStore,
+  productTypeChangeReleases
+} from './productTypeChangeStore';
 
 let fake: FakeWebSocketService;
 let services: Array<ConfigStore | ProductTypeChangeStore>;
@@ -66,6 +72,27 @@ describe('ProductTypeChangeStore', () => {
     fake.receive('error', { event: 'product_type', error: 'failed' });
     expect(state()).toEqual([false, '']);
     expect(get(currentProductType)).toBe('A');
+  });
+
+  it('releases a change without word from the backend for a minute, and only then', async () => {
+    vi.useFakeTimers();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    fake.receive('config', { product_types: ['A', 'B'], current_product_type: 'A' });
+    fake.receive('product_type', { message: 'Umrüsten' });
+    await vi.advanceTimersByTimeAsync(PRODUCT_TYPE_CHANGE_LIMIT_MS - 1);
+    expect([...state(), get(productTypeChangeReleases)]).toEqual([true, 'Umrüsten', 0]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect([...state(), get(productTypeChangeReleases)]).toEqual([false, '', 1]);
+    expect(warn).toHaveBeenCalledWith(expect.stringContaining('released; the backend last reported:'), 'A');
+
+    // A change that finishes, fails or is reset in time is not released later.
+    for (const end of [() => fake.receive('product_type', 'B'), () => fake.receive('error', { event: 'product_type', error: 'x' }), () => services[1].cleanup()]) {
+      fake.receive('product_type', { message: 'Umrüsten' });
+      end();
+      await vi.advanceTimersByTimeAsync(2 * PRODUCT_TYPE_CHANGE_LIMIT_MS);
+    }
+    expect(get(productTypeChangeReleases)).toBe(1);
+    vi.useRealTimers();
   });
 
   it('is idle again after cleanup and no longer listens', () => {

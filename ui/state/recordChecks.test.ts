@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { checkedAnnotations, checkedErrorPage, checkedGridLayout, checkedPopup, checkedPositionGrid } from './recordChecks';
+import { checkedAnnotations, checkedErrorPage, checkedPopup, checkedPositionGrid } from './recordChecks';
 
 let warn: ReturnType<typeof vi.spyOn>;
 beforeEach(() => {
@@ -7,37 +7,14 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-const layout = { columns: 2, rows: [[0, 1]], slice_counts: { '0': 1, '1': 2 } };
-
-describe('grid layout', () => {
-  it.each([
-    ['complete', layout, true],
-    ['columns missing', { rows: [[0]], slice_counts: {} }, false],
-    ['columns as text', { ...layout, columns: '2' }, false],
-    ['a row that is no list', { ...layout, rows: [0, 1] }, false],
-    ['a perspective that is no number', { ...layout, rows: [['a']] }, false],
-    ['slice counts missing', { columns: 2, rows: [[0]] }, false],
-    ['a slice count that is no number', { ...layout, slice_counts: { '0': null } }, false],
-    ['a list', [layout], false]
-  ])('%s', (_name, value, kept) => {
-    expect(checkedGridLayout(value)).toBe(kept ? value : null);
-    expect(warn).toHaveBeenCalledTimes(kept ? 0 : 1);
-  });
-
-  it('takes an absent layout as none without a log line', () => {
-    expect([checkedGridLayout(undefined), checkedGridLayout(null)]).toEqual([null, null]);
-    expect(warn).not.toHaveBeenCalled();
-  });
-});
-
 describe('position grid', () => {
   const grid = [[{ perspective: 0, index: 0 }], [{ perspective: 1, index: 2 }]];
   it.each([
     ['rows of positions', grid, grid],
     ['empty', [], null],
-    ['a position without index', [[{ perspective: 0 }]], null],
-    ['a position that is a number', [[3]], null],
-    ['a row that is no list', [{ perspective: 0, index: 0 }], null],
+    ['a position without index, beside one that fits', [[{ perspective: 0 }, { perspective: 1, index: 0 }]], [[{ perspective: 1, index: 0 }]]],
+    ['only a position that is a number', [[3]], null],
+    ['rows that are no lists', [{ perspective: 0, index: 0 }], null],
     ['a record', { rows: grid }, null]
   ])('%s', (_name, value, expected) => {
     expect(checkedPositionGrid(value)).toEqual(expected);

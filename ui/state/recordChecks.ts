@@ -1,4 +1,5 @@
-import type { AnnotationRecord, ErrorPagePayload, GridLayout, PopupRecord, PositionMatchGrid } from '../link/protocol';
+import type { AnnotationRecord, ErrorPagePayload, GridLayout, GridPosition, PopupRecord, PositionMatchGrid } from '../link/protocol';
+import { valueForLog } from '../link/logPayload';
 
 /**
  * Checks for the records whose fields the protocol declares required, applied where they enter, so that
@@ -15,32 +16,62 @@ const isOptional = (value: unknown, check: (present: unknown) => boolean): boole
   value === undefined || value === null || check(value);
 
 function drop(what: string, value: unknown): null {
-  console.warn(`[ws] dropped ${what} that does not fit the protocol:`, value);
+  console.warn(`[ws] dropped ${what} that does not fit the protocol:`, valueForLog(value));
   return null;
 }
 
-/** A layout with a column count, rows of perspective numbers and a slice count per perspective; null (none) stays none. */
-export function checkedGridLayout(value: unknown): GridLayout | null {
-  if (value === undefined || value === null) return null;
-  const fits =
-    isRecord(value) &&
-    isCount(value.columns) &&
-    Array.isArray(value.rows) &&
-    value.rows.every((row) => Array.isArray(row) && row.every(isCount)) &&
-    isRecord(value.slice_counts) &&
-    Object.values(value.slice_counts).every(isCount);
-  return fits ? (value as unknown as GridLayout) : drop('grid layout', value);
+/** More slots than this for one perspective cannot be meant; such a count is taken as 1. */
+const MAX_SLICE_COUNT = 64;
+
+const isInteger = (value: unknown): value is number => Number.isInteger(value);
+const isSliceCount = (value: unknown): value is number => isCount(value) && value <= MAX_SLICE_COUNT;
+
+/** Keeps the items that pass, logging each one that does not, so that a mistyped entry costs only itself. */
+function keepFitting<T>(items: unknown[], fits: (item: unknown) => item is T, what: string): T[] {
+  return items.filter((item): item is T => {
+    if (!fits(item)) console.warn(`[grid] ${what} dropped: ${valueForLog(item)}`);
+    return fits(item);
+  });
 }
 
-/** A non-empty list of rows of { perspective, index }; an empty or absent grid is none. */
+function sliceCounts(value: unknown): Record<string, number> {
+  if (!isRecord(value)) return {};
+  const counts: Record<string, number> = {};
+  for (const [id, count] of Object.entries(value)) {
+    if (isSliceCount(count)) counts[id] = count;
+    else console.warn(`[grid] slice count ${valueForLog(count)} of perspective ${id} taken as 1`);
+  }
+  return counts;
+}
+
+/**
+ * A layout is kept whenever its rows name a perspective: a missing slice count map gives every
+ * perspective one slot, and a missing or unusable column count leaves the width to the rows. Rows,
+ * ids and counts that do not fit cost only themselves; a layout that gives no perspective a slot
+ * cannot be laid out and is dropped, so the automatic grid shows the pictures. None stays none.
+ */
+export function checkedGridLayout(value: unknown): GridLayout | null {
+  if (value === undefined || value === null) return null;
+  if (!isRecord(value) || !Array.isArray(value.rows)) return drop('grid layout', value);
+  const rows = keepFitting(value.rows, Array.isArray, 'layout row').map((ids) => keepFitting(ids, isInteger, 'layout entry'));
+  const slice_counts = sliceCounts(value.slice_counts);
+  if (!rows.some((ids) => ids.some((id) => slice_counts[String(id)] !== 0))) return drop('grid layout', value);
+  const columns = isInteger(value.columns) && value.columns > 0 ? value.columns : null;
+  if (columns === null && value.columns !== undefined && value.columns !== null) {
+    console.warn(`[grid] layout columns ${valueForLog(value.columns)} unusable: as wide as the widest row`);
+  }
+  return { columns, rows, slice_counts };
+}
+
+const isPosition = (entry: unknown): entry is GridPosition =>
+  isRecord(entry) && isInteger(entry.perspective) && isInteger(entry.index);
+
+/** Rows of { perspective, index }; entries that name no slot are dropped; an empty or absent grid is none. */
 export function checkedPositionGrid(value: unknown): PositionMatchGrid | null {
   if (value === undefined || value === null || (Array.isArray(value) && value.length === 0)) return null;
-  const fits =
-    Array.isArray(value) &&
-    value.every(
-      (row) => Array.isArray(row) && row.every((entry) => isRecord(entry) && isCount(entry.perspective) && isCount(entry.index))
-    );
-  return fits ? (value as PositionMatchGrid) : drop('position grid', value);
+  if (!Array.isArray(value)) return drop('position grid', value);
+  const rows = keepFitting(value, Array.isArray, 'position row').map((entries) => keepFitting(entries, isPosition, 'position entry'));
+  return rows.some((entries) => entries.length > 0) ? rows : drop('position grid', value);
 }
 
 /** A popup with a text message (absent counts as empty), an optional modal flag and confirm text. */

@@ -158,6 +158,35 @@ describe('hostUpdater.downloadAndInstall', () => {
   });
 });
 
+describe('hostUpdater.downloadAndInstall, abandoned', () => {
+  it('closes the update handle in the host, which stops the download there', async () => {
+    hostOffering(handle);
+    let failInstall: (reason: string) => void = () => {};
+    host.handle('plugin:updater|download_and_install', () => new Promise((_resolve, reject) => (failInstall = reject)));
+    host.handle('plugin:resources|close', (args) => {
+      failInstall('Das Update wurde abgebrochen.');
+      return args.rid === 4 ? null : 'wrong handle';
+    });
+    const abandoned = new AbortController();
+    const install = hostUpdater.downloadAndInstall(() => {}, abandoned.signal);
+    await vi.waitFor(() => expect(host.callsOf('plugin:updater|download_and_install')).toHaveLength(1));
+    expect(host.callsOf('plugin:resources|close')).toHaveLength(0);
+
+    abandoned.abort();
+    await expect(install).rejects.toBe('Das Update wurde abgebrochen.');
+    expect(host.callsOf('plugin:resources|close').map((call) => call.args)).toEqual([{ rid: 4 }]);
+    expect(log).toContain('log: [host-updater] download abandoned — closing update handle 4');
+  });
+
+  it('leaves a finished download alone when abandoned afterwards', async () => {
+    hostOffering(handle, [{ event: 'Finished' }]);
+    const abandoned = new AbortController();
+    await hostUpdater.downloadAndInstall(() => {}, abandoned.signal);
+    abandoned.abort();
+    expect(host.callsOf('plugin:resources|close')).toHaveLength(0);
+  });
+});
+
 describe('hostUpdater.exit', () => {
   it('asks the process service to restart', async () => {
     host.handle('plugin:process|restart', () => null);

@@ -10,10 +10,13 @@ export interface HostUpdateInfo {
   currentVersion: string;
 }
 
-/** The host's update handle, with the download that installs it; resolves with the bytes received. */
+/**
+ * The host's update handle, with the download that installs it; resolves with the bytes received.
+ * When `abandoned` aborts, the handle is closed, which stops the host's download: nothing is installed.
+ */
 export interface HostUpdateHandle extends HostUpdateInfo {
   rid: number;
-  download(onProgress: (progress: DownloadProgress) => void): Promise<number>;
+  download(onProgress: (progress: DownloadProgress) => void, abandoned?: AbortSignal): Promise<number>;
 }
 
 interface CheckAnswer {
@@ -25,14 +28,29 @@ interface CheckAnswer {
 
 const text = (value: unknown): string => (typeof value === 'string' ? value : String(value ?? ''));
 
-async function download(rid: number, onProgress: (progress: DownloadProgress) => void): Promise<number> {
+function stopInHost(rid: number): void {
+  console.log(`[host-updater] download abandoned — closing update handle ${rid}`);
+  invokeHostCommand('plugin:resources|close', { rid }).catch((error: unknown) =>
+    console.error('[host-updater] could not stop the download —', error)
+  );
+}
+
+async function download(
+  rid: number,
+  onProgress: (progress: DownloadProgress) => void,
+  abandoned?: AbortSignal
+): Promise<number> {
   const tracker = createDownloadTracker(onProgress);
   const onEvent = new HostChannel(tracker.handle);
+  const stop = () => stopInHost(rid);
+  abandoned?.addEventListener('abort', stop, { once: true });
   try {
     await invokeHostCommand('plugin:updater|download_and_install', { onEvent, rid });
   } catch (error) {
     onEvent.close();
     throw error;
+  } finally {
+    abandoned?.removeEventListener('abort', stop);
   }
   return tracker.downloaded();
 }
@@ -47,7 +65,7 @@ async function fetchHandle(): Promise<HostUpdateHandle | null> {
     rid,
     version: text(answer.version),
     currentVersion: text(answer.currentVersion),
-    download: (onProgress) => download(rid, onProgress)
+    download: (onProgress, abandoned) => download(rid, onProgress, abandoned)
   };
 }
 
@@ -69,8 +87,8 @@ export const hostUpdater = {
 
   fetchHandle,
 
-  /** Checks again against the endpoint, then downloads and installs what it offers now. */
-  async downloadAndInstall(onProgress: (progress: DownloadProgress) => void): Promise<void> {
+  /** Checks again against the endpoint, then downloads and installs what it offers now, unless abandoned. */
+  async downloadAndInstall(onProgress: (progress: DownloadProgress) => void, abandoned?: AbortSignal): Promise<void> {
     console.log('[host-updater] downloadAndInstall(): fetching update handle');
     const handle = await fetchHandle();
     if (handle === null) {
@@ -78,7 +96,7 @@ export const hostUpdater = {
       throw new Error(UpdateFailure.noPendingHostUpdate);
     }
     console.log(`[host-updater] downloadAndInstall(): starting download for v${handle.version}`);
-    const total = await handle.download(onProgress);
+    const total = await handle.download(onProgress, abandoned);
     console.log(`[host-updater] downloadAndInstall(): install complete — total=${total} bytes`);
   },
 

@@ -16,7 +16,7 @@ function unlessCancelled<T>(work: Promise<T>, signal: AbortSignal): Promise<T | 
 
 /**
  * The terminal part of a run: check again, download and install under the stall guard, restart.
- * A cancelled run never restarts, even when the host finishes installing.
+ * A cancelled or stalled download is stopped in the host, so nothing is installed, and never restarts.
  */
 export async function performUpdateHost(signal: AbortSignal): Promise<void> {
   console.log('[update-store] performUpdateHost(): phase=checking');
@@ -34,7 +34,7 @@ export async function performUpdateHost(signal: AbortSignal): Promise<void> {
   console.log(`[update-store] performUpdateHost(): phase=downloading — v${update.version}`);
   updatePhase.set('downloading');
   await withStallGuard(
-    (onProgress) => hostUpdater.downloadAndInstall(onProgress),
+    (onProgress, abandoned) => hostUpdater.downloadAndInstall(onProgress, abandoned),
     (progress) => downloadProgress.set(progress),
     signal
   );

@@ -7,8 +7,10 @@ function scriptedDownload() {
   let report: (progress: DownloadProgress) => void = () => {};
   let finish: () => void = () => {};
   let fail: (failure: unknown) => void = () => {};
-  const download = (onProgress: (progress: DownloadProgress) => void) =>
+  let abandoned: AbortSignal | null = null;
+  const download = (onProgress: (progress: DownloadProgress) => void, signal: AbortSignal) =>
     new Promise<void>((resolve, reject) => {
+      abandoned = signal;
       report = onProgress;
       finish = resolve;
       fail = reject;
@@ -17,7 +19,9 @@ function scriptedDownload() {
     download,
     progress: (p: DownloadProgress) => report(p),
     finish: () => finish(),
-    fail: (failure: unknown) => fail(failure)
+    fail: (failure: unknown) => fail(failure),
+    /** Whether the guard told the download to stop. */
+    abandoned: () => abandoned?.aborted
   };
 }
 
@@ -54,8 +58,10 @@ describe('withStallGuard', () => {
 
     await vi.advanceTimersByTimeAsync(limit - 1);
     expect(outcome.value).toBeUndefined();
+    expect(run.abandoned()).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
     expect(outcome.value).toBe('Download stalled — no progress received');
+    expect(run.abandoned()).toBe(true);
     expect(seen).toEqual(records);
   });
 
@@ -69,6 +75,7 @@ describe('withStallGuard', () => {
     run.finish();
     await vi.advanceTimersByTimeAsync(0);
     expect(outcome.value).toBe('done');
+    expect(run.abandoned()).toBe(false);
     expect(vi.getTimerCount()).toBe(0);
   });
 
@@ -78,6 +85,7 @@ describe('withStallGuard', () => {
     run.fail('signature check failed');
     await vi.advanceTimersByTimeAsync(0);
     expect(outcome.value).toBe('signature check failed');
+    expect(run.abandoned()).toBe(false);
     expect(vi.getTimerCount()).toBe(0);
   });
 
@@ -92,6 +100,7 @@ describe('withStallGuard', () => {
     run.finish();
     await vi.advanceTimersByTimeAsync(0);
     expect(outcome.value).toBe('cancelled');
+    expect(run.abandoned()).toBe(true);
     expect(seen).toEqual([{ downloaded: 1, contentLength: 10 }]);
     expect(vi.getTimerCount()).toBe(0);
   });

@@ -8,15 +8,17 @@ export const STALL_TIMEOUT_UNKNOWN_LENGTH_MS = 600000;
 
 /**
  * Runs a download and fails it when its progress stops: the limit starts at once and restarts with
- * every progress record. Cancellation fails it with "cancelled". The host may go on downloading after
- * either; its later records are not passed on, so they cannot overwrite what the run shows afterwards.
+ * every progress record. Cancellation fails it with "cancelled". Either way the download's own signal
+ * aborts, so that the host stops it and installs nothing; records that still arrive are not passed on,
+ * so they cannot overwrite what the run shows afterwards.
  */
 export function withStallGuard<T>(
-  download: (onProgress: (progress: DownloadProgress) => void) => Promise<T>,
+  download: (onProgress: (progress: DownloadProgress) => void, abandoned: AbortSignal) => Promise<T>,
   onProgress: (progress: DownloadProgress) => void,
   signal: AbortSignal
 ): Promise<T> {
   return new Promise<T>((resolve, reject) => {
+    const abandon = new AbortController();
     let settled = false;
     let timer: ReturnType<typeof setTimeout> | null = null;
 
@@ -27,11 +29,16 @@ export function withStallGuard<T>(
       signal.removeEventListener('abort', onAbort);
       finish();
     };
+    const giveUp = (failure: string) =>
+      settle(() => {
+        abandon.abort();
+        reject(new Error(failure));
+      });
     const arm = (ms: number) => {
       if (timer !== null) clearTimeout(timer);
-      timer = setTimeout(() => settle(() => reject(new Error(UpdateFailure.stalled))), ms);
+      timer = setTimeout(() => giveUp(UpdateFailure.stalled), ms);
     };
-    const onAbort = () => settle(() => reject(new Error(UpdateFailure.cancelled)));
+    const onAbort = () => giveUp(UpdateFailure.cancelled);
 
     if (signal.aborted) return onAbort();
     signal.addEventListener('abort', onAbort);
@@ -42,7 +49,7 @@ export function withStallGuard<T>(
       onProgress(progress);
       arm(progress.contentLength === null ? STALL_TIMEOUT_UNKNOWN_LENGTH_MS : STALL_TIMEOUT_MS);
     };
-    download(report).then(
+    download(report, abandon.signal).then(
       (value) => settle(() => resolve(value)),
       (failure: unknown) => settle(() => reject(failure))
     );

@@ -1,5 +1,7 @@
 #include "bridge/dispatcher.hpp"
 
+#include "json/bounded_json.hpp"
+
 #include <exception>
 #include <stdexcept>
 
@@ -30,20 +32,29 @@ void Dispatcher::add(std::string key, Handler handler) {
 }
 
 void Dispatcher::dispatch(const Caller& caller, std::string_view wire, const Reply& reply) {
-    const Json call = Json::parse(wire, nullptr, false);
+    json::Parsed parsed = json::parseBounded(wire, kMessageLimits);
+    if (!parsed.value) {
+        reply.reject("malformed host call: the message is " + parsed.error);
+        return;
+    }
+    Json& call = *parsed.value;
     const auto cmd = call.is_object() ? call.find("cmd") : call.end();
     if (cmd == call.end() || !cmd->is_string()) {
         reply.reject("malformed host call: expected the JSON text of {cmd, args}");
         return;
     }
-    const std::string& name = cmd->get_ref<const std::string&>();
+    const std::string name = cmd->get<std::string>();
+    if (const auto refusal = checkPermission(permissions_, name, caller)) {
+        reply.reject(*refusal);
+        return;
+    }
     const auto found = call.find("args");
-    Json args = found == call.end() || found->is_null() ? Json::object() : *found;
+    Json args = found == call.end() || found->is_null() ? Json::object() : std::move(*found);
     if (!args.is_object()) {
         reply.reject(name + ": the arguments are not a record");
         return;
     }
-    if (const auto refusal = checkPermission(permissions_, name, caller, args)) {
+    if (const auto refusal = checkScope(permissions_, name, caller, args)) {
         reply.reject(*refusal);
         return;
     }

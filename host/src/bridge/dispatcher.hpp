@@ -22,6 +22,7 @@
 #include "bridge/reply.hpp"
 #include "bridge/resources.hpp"
 #include "config.hpp"
+#include "json/bounded_json.hpp"
 
 #include <functional>
 #include <map>
@@ -54,6 +55,10 @@ private:
 
 using Handler = std::function<void(const Call&)>;
 
+// What one call from the page may be: no command takes more than a few short arguments; a page that
+// sends more is refused before anything is built from it.
+inline constexpr json::Limits kMessageLimits{.maxBytes = 64 * 1024, .maxDepth = 32};
+
 class Dispatcher {
 public:
     Dispatcher(std::span<const config::PermissionEntry> permissions, std::shared_ptr<PagePort> port);
@@ -65,8 +70,9 @@ public:
 
     ResourceTable& resources() noexcept { return resources_; }
 
-    // Runs one call from the page: `wire` is the JSON text {cmd, args}. Checks the permission,
-    // then runs the command's handler; every failure rejects `reply` with a text.
+    // Runs one call from the page: `wire` is the JSON text {cmd, args}, within `kMessageLimits`.
+    // Checks the permission on the command's name before it looks at the arguments, then their
+    // scope, then runs the command's handler; every failure rejects `reply` with a text.
     void dispatch(const Caller& caller, std::string_view wire, const Reply& reply);
 
 private:

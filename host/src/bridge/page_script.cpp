@@ -4,10 +4,10 @@ namespace quorin::bridge {
 
 // Calls travel as the JSON text {cmd, args}: WebKit structured-clones a posted object and would
 // never call a HostChannel's toJSON. A rejection carries the host's text, not WebKit's Error, as
-// the page expects of the bridge.
-const char* pageScript() noexcept {
-    return R"js((() => {
-  'use strict';
+// the page expects of the bridge. The frame key lives in this closure only: no page function's
+// source text shows it.
+std::string pageScript(std::string_view frameKey) {
+    return "(() => {\n  'use strict';\n  const frameKey = '" + std::string(frameKey) + "';" + R"js(
   if (window.hostBridge) return;
   const handler = window.webkit.messageHandlers.hostBridge;
   const callbacks = new Map();
@@ -21,7 +21,7 @@ const char* pageScript() noexcept {
       } catch (error) {
         return Promise.reject(text(error));
       }
-      return handler.postMessage(wire).then(
+      return handler.postMessage(frameKey + '\n' + wire).then(
         (reply) => (typeof reply === 'string' ? JSON.parse(reply) : null),
         (error) => {
           throw text(error);

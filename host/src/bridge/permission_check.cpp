@@ -31,26 +31,36 @@ bool inScope(const config::PermissionEntry& entry, const nlohmann::json& args) {
                        [&](std::string_view pattern) { return matchesPattern(pattern, text); });
 }
 
+// The grant that lets `caller` run the service command `command`, or nullptr.
+const config::PermissionEntry* findGrant(std::span<const config::PermissionEntry> table, std::string_view command,
+                                         const Caller& caller) {
+    for (const config::PermissionEntry& entry : table) {
+        if (entry.command == command && contextMatches(entry.context, caller) &&
+            matchesPattern(entry.window, caller.window)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<std::string> checkPermission(std::span<const config::PermissionEntry> table, std::string_view command,
-                                           const Caller& caller, const nlohmann::json& args) {
+                                           const Caller& caller) {
     const std::string name(command);
     if (!command.starts_with(kServicePrefix)) {
         if (caller.local && caller.window == kMainWindow) return std::nullopt;
         return name + " not allowed: only the terminal's own UI may call it";
     }
-    const config::PermissionEntry* granted = nullptr;
-    for (const config::PermissionEntry& entry : table) {
-        if (entry.command == command && contextMatches(entry.context, caller) &&
-            matchesPattern(entry.window, caller.window)) {
-            granted = &entry;
-            break;
-        }
-    }
-    if (granted == nullptr) return name + " not allowed: no permission grants it to this page";
-    if (!inScope(*granted, args)) return name + " not allowed: the URL is outside the permitted scope";
+    if (findGrant(table, command, caller) == nullptr) return name + " not allowed: no permission grants it to this page";
     return std::nullopt;
+}
+
+std::optional<std::string> checkScope(std::span<const config::PermissionEntry> table, std::string_view command,
+                                      const Caller& caller, const nlohmann::json& args) {
+    const config::PermissionEntry* granted = findGrant(table, command, caller);
+    if (granted == nullptr || inScope(*granted, args)) return std::nullopt;
+    return std::string(command) + " not allowed: the URL is outside the permitted scope";
 }
 
 }  // namespace quorin::bridge

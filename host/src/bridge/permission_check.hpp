@@ -20,11 +20,15 @@ struct Caller {
     std::uint64_t page = 0;
 };
 
-// The one decision of whether `caller` may run `command` with `args`: nullopt when it may, else
+// Whether `caller` may run `command` at all, decided on the name alone: nullopt when it may, else
 // the refusal text. Service commands ("plugin:...") need a grant of `table` for the caller's
-// context and window, and a URL inside the grant's scope; application commands need the local
-// UI in the main window.
+// context and window; application commands need the local UI in the main window.
 std::optional<std::string> checkPermission(std::span<const config::PermissionEntry> table, std::string_view command,
-                                           const Caller& caller, const nlohmann::json& args);
+                                           const Caller& caller);
+
+// For a command that `checkPermission` let through: whether its arguments stay inside the grant's
+// scope (the opener's URL patterns). nullopt when they do, else the refusal text.
+std::optional<std::string> checkScope(std::span<const config::PermissionEntry> table, std::string_view command,
+                                      const Caller& caller, const nlohmann::json& args);
 
 }  // namespace quorin::bridge

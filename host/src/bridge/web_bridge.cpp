@@ -1,5 +1,6 @@
 #include "bridge/web_bridge.hpp"
 
+#include "bridge/frame_key.hpp"
 #include "bridge/page_script.hpp"
 #include "webview/origin.hpp"
 
@@ -63,7 +64,7 @@ void ViewPort::callBack(std::uint64_t page, std::int64_t callbackId, const Json&
 }
 
 WebBridge::WebBridge(Dispatcher& dispatcher, std::shared_ptr<ViewPort> port, std::string windowLabel)
-    : dispatcher_(dispatcher), port_(std::move(port)), windowLabel_(std::move(windowLabel)) {}
+    : dispatcher_(dispatcher), port_(std::move(port)), windowLabel_(std::move(windowLabel)), frameKey_(newFrameKey()) {}
 
 WebBridge::~WebBridge() {
     if (manager_ != nullptr) {
@@ -79,7 +80,7 @@ void WebBridge::attach(WebKitWebView* view) {
     const std::string allowed = webview::localUri("/*");
     const char* const allowList[] = {allowed.c_str(), nullptr};
     g_autoptr(WebKitUserScript) script =
-        webkit_user_script_new(pageScript(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(pageScript(frameKey_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
     webkit_user_content_manager_add_script(manager_, script);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kMessageHandler, nullptr);
@@ -87,9 +88,10 @@ void WebBridge::attach(WebKitWebView* view) {
     g_signal_connect(manager_, signal.c_str(), G_CALLBACK(onMessage), this);
 }
 
-// Every frame of every page in the view reaches this handler, and WebKit names no sender: the
-// caller counts as local only while the view itself shows the local UI. Frames of other origins
-// never load (the view's navigation policy), so a local top view means a local caller.
+// Every frame of every page in the view reaches this handler, and WebKit names no sender: a call
+// counts only with the frame key that the main frame's page script alone holds, and as local only
+// while the view itself shows the local UI. Frames of other origins never load (the view's
+// navigation policy), and frames the page makes itself have no key.
 gboolean WebBridge::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                               gpointer raw) {
     auto* self = static_cast<WebBridge*>(raw);
@@ -99,9 +101,14 @@ gboolean WebBridge::onMessage(WebKitUserContentManager*, JSCValue* value, WebKit
         answer.reject("malformed host call: expected the JSON text of {cmd, args}");
         return TRUE;
     }
-    g_autofree char* wire = jsc_value_to_string(value);
+    g_autofree char* message = jsc_value_to_string(value);
+    const std::optional<std::string_view> wire = mainFrameCall(message, self->frameKey_);
+    if (!wire) {
+        answer.reject("host call refused: only the terminal's main frame may call the host");
+        return TRUE;
+    }
     const Caller caller{webview::isLocalOrigin(webkit_web_view_get_uri(view)), self->windowLabel_, self->port_->page()};
-    self->dispatcher_.dispatch(caller, wire, answer);
+    self->dispatcher_.dispatch(caller, *wire, answer);
     return TRUE;
 }
 

@@ -53,6 +53,7 @@ private:
     Dispatcher& dispatcher_;
     std::shared_ptr<ViewPort> port_;
     std::string windowLabel_;
+    std::string frameKey_;
     WebKitUserContentManager* manager_ = nullptr;  // weak
 };
 

@@ -11,7 +11,22 @@
 namespace quorin::services {
 namespace {
 
+using updater::FailureKind;
 using updater::Release;
+
+// An update the page holds by its handle: the release and the switch that stops its download.
+struct PendingUpdate {
+    explicit PendingUpdate(Release offered) : release(std::move(offered)) {}
+    Release release;
+    GObjectPtr<GCancellable> cancel{g_cancellable_new()};
+    bool installing = false;
+};
+
+// Tells the page the operator's text and keeps the technical detail for the log.
+void refuse(const bridge::Reply& reply, const updater::Failure& failure) {
+    g_printerr("terminal-app: updater: %s\n", failure.detail.c_str());
+    reply.reject(updater::operatorText(failure.kind));
+}
 
 bridge::Json textOrNull(const std::string& text) { return text.empty() ? bridge::Json() : bridge::Json(text); }
 
@@ -31,7 +46,7 @@ void registerUpdaterService(bridge::Dispatcher& dispatcher, const config::Update
     if (!update.configured()) {
         for (const char* operation : {"check", "download", "install", "download_and_install"}) {
             dispatcher.addServiceCommand("updater", operation, [](const bridge::Call& call) {
-                call.reply().reject("update service not configured: this build sets no update endpoint and key");
+                refuse(call.reply(), {FailureKind::Setup, "this build sets no update endpoint and key"});
             });
         }
         return;
@@ -45,18 +60,22 @@ void registerUpdaterService(bridge::Dispatcher& dispatcher, const config::Update
         .trusted = trusted.get(),
     });
     // The UI checks at start, hourly and whenever the dialog opens and never closes a handle: only the
-    // newest one is kept.
+    // newest one is kept, and the one being installed, which the page closes to cancel its download.
     auto newest = std::make_shared<std::optional<bridge::ResourceTable::Rid>>();
     bridge::ResourceTable& resources = dispatcher.resources();
 
     dispatcher.addServiceCommand("updater", "check", [service, newest, &resources](const bridge::Call& call) {
-        service->check([service, newest, &resources, reply = call.reply()](updater::Outcome<std::optional<Release>> offer) {
-            if (!offer) return reply.reject(offer.error);
-            if (*newest) resources.close(**newest);
+        service->check([service, newest, &resources, reply = call.reply()](UpdaterService::CheckResult found) {
+            if (found.failure) return refuse(reply, *found.failure);
+            if (*newest) {
+                const auto previous = resources.get<PendingUpdate>(**newest);
+                if (previous && !previous->installing) resources.close(**newest);
+            }
             newest->reset();
-            if (!offer.value->has_value()) return reply.resolve(nullptr);
-            const Release& release = **offer.value;
-            *newest = resources.add(std::make_shared<Release>(release));
+            if (!found.release) return reply.resolve(nullptr);
+            const Release& release = *found.release;
+            auto pending = std::make_shared<PendingUpdate>(release);
+            *newest = resources.add(pending, [pending] { g_cancellable_cancel(pending->cancel.get()); });
             reply.resolve({{"rid", **newest},
                            {"available", true},
                            {"currentVersion", service->currentVersion()},
@@ -69,21 +88,28 @@ void registerUpdaterService(bridge::Dispatcher& dispatcher, const config::Update
 
     dispatcher.addServiceCommand("updater", "download_and_install", [service, &resources](const bridge::Call& call) {
         const auto rid = call.args().find("rid");
-        std::shared_ptr<Release> release;
+        std::shared_ptr<PendingUpdate> pending;
         if (rid != call.args().end() && rid->is_number_unsigned()) {
-            release = resources.get<Release>(rid->get<bridge::ResourceTable::Rid>());
+            pending = resources.get<PendingUpdate>(rid->get<bridge::ResourceTable::Rid>());
         }
-        if (!release) return call.reply().reject("plugin:updater|download_and_install: no update handle " +
-                                                 (rid == call.args().end() ? "given" : rid->dump()));
+        if (!pending) {
+            return refuse(call.reply(), {FailureKind::Gone, "plugin:updater|download_and_install: no update handle " +
+                                                                (rid == call.args().end() ? "given" : rid->dump())});
+        }
         std::optional<bridge::Channel> channel = call.channel("onEvent");
         if (!channel) return call.reply().reject("plugin:updater|download_and_install: onEvent is no channel");
+        if (pending->installing) return refuse(call.reply(), {FailureKind::Busy, "this update is already being installed"});
+        pending->installing = true;
         service->downloadAndInstall(
-            *release, [channel = *channel](bridge::Json event) { channel.send(event); },
-            [channel = *channel, reply = call.reply()](std::string error) {
+            pending->release, pending->cancel.get(), [channel = *channel](bridge::Json event) { channel.send(event); },
+            [channel = *channel, reply = call.reply(), &resources, rid = rid->get<bridge::ResourceTable::Rid>()](
+                std::optional<updater::Failure> failure) {
                 channel.end();
-                if (error.empty()) return reply.resolve();
-                g_printerr("terminal-app: update not installed: %s\n", error.c_str());
-                reply.reject(error);
+                // Installed or not, the handle has served: a new attempt starts with a new check.
+                resources.close(rid);
+                if (!failure) return reply.resolve();
+                g_printerr("terminal-app: update not installed: %s\n", failure->detail.c_str());
+                reply.reject(updater::operatorText(failure->kind));
             });
     });
 

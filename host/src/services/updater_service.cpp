@@ -19,8 +19,6 @@ namespace {
 
 using bridge::onMainThread;
 
-constexpr std::uint64_t kMaxManifestBytes = 1024 * 1024;
-
 std::optional<std::string> imagePath() {
     const char* value = g_getenv("APPIMAGE");
     if (value == nullptr || *value == '\0' || !g_utf8_validate(value, -1, nullptr)) return std::nullopt;
@@ -102,31 +100,44 @@ std::string UpdaterService::machineArchitecture() {
 
 const std::string& UpdaterService::currentVersion() const { return state_->settings.currentVersion; }
 
-void UpdaterService::check(std::function<void(updater::Outcome<std::optional<updater::Release>>)> done) {
-    using Result = updater::Outcome<std::optional<updater::Release>>;
+void UpdaterService::check(std::function<void(CheckResult)> done) {
     std::thread([state = state_, done = std::move(done)]() mutable {
         updater::HttpsClient client(state->trusted.get());
-        updater::Outcome<std::string> text = client.fetchText(state->settings.endpoint, kMaxManifestBytes);
-        Result result = text ? updater::readManifest(*text.value, state->settings.architecture,
-                                                     state->settings.currentVersion)
-                             : Result::failure("cannot fetch the update manifest: " + text.error);
+        updater::Outcome<std::string> text = client.fetchText(state->settings.endpoint, updater::kManifestLimits.maxBytes);
+        CheckResult result;
+        if (!text) {
+            result.failure = {updater::FailureKind::Unreachable, "cannot fetch the update manifest: " + text.error};
+        } else if (auto offer = updater::readManifest(*text.value, state->settings.architecture,
+                                                      state->settings.currentVersion)) {
+            result.release = std::move(*offer.value);
+        } else {
+            result.failure = {updater::FailureKind::BadManifest, offer.error};
+        }
         onMainThread([done = std::move(done), result = std::move(result)] { done(result); });
     }).detach();
 }
 
-void UpdaterService::downloadAndInstall(const updater::Release& release, std::function<void(nlohmann::json)> onEvent,
-                                        std::function<void(std::string)> done) {
-    auto fail = [&done](std::string error) {
-        onMainThread([done = std::move(done), error = std::move(error)] { done(error); });
+void UpdaterService::downloadAndInstall(const updater::Release& release, GCancellable* cancel,
+                                        std::function<void(nlohmann::json)> onEvent,
+                                        std::function<void(std::optional<updater::Failure>)> done) {
+    using updater::Failure;
+    using updater::FailureKind;
+    auto fail = [&done](FailureKind kind, std::string detail) {
+        onMainThread([done = std::move(done), failure = Failure{kind, std::move(detail)}] { done(failure); });
     };
     std::optional<std::string> image = imagePath();
-    if (!image) return fail("APPIMAGE is not set: this terminal does not run from an application image it can replace");
+    if (!image) {
+        return fail(FailureKind::NotReplaceable,
+                    "APPIMAGE is not set: this terminal does not run from an application image it can replace");
+    }
     updater::Outcome<updater::PublicKey> key = updater::parsePublicKey(state_->settings.publicKey);
-    if (!key) return fail(key.error);
-    if (state_->installing.exchange(true)) return fail("an update is already being installed");
+    if (!key) return fail(FailureKind::Setup, key.error);
+    if (state_->installing.exchange(true)) return fail(FailureKind::Busy, "an update is already being installed");
 
     auto progress = std::make_shared<ProgressReport>(std::move(onEvent));
-    std::thread([state = state_, release, key = *key.value, image = *image, progress, done = std::move(done)]() mutable {
+    GObjectPtr<GCancellable> stop(G_CANCELLABLE(g_object_ref(cancel)));
+    std::thread([state = state_, release, key = *key.value, image = *image, progress, stop = std::move(stop),
+                 done = std::move(done)]() mutable {
         updater::InstallEvents installEvents{
             .started =
                 [&](std::optional<std::uint64_t> length) {
@@ -136,11 +147,11 @@ void UpdaterService::downloadAndInstall(const updater::Release& release, std::fu
             .finished = [&] { onMainThread([progress] { progress->finish(); }); },
         };
         updater::HttpsClient client(state->trusted.get());
-        std::string error = updater::installRelease(client, release, key, image, installEvents);
+        std::optional<Failure> failure = updater::installRelease(client, release, key, image, installEvents, stop.get());
         state->installing = false;
-        onMainThread([progress, done = std::move(done), error = std::move(error)] {
+        onMainThread([progress, done = std::move(done), failure = std::move(failure)] {
             progress->stop();
-            done(error);
+            done(failure);
         });
     }).detach();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "updater/failure.hpp"
 #include "updater/manifest.hpp"
-#include "updater/outcome.hpp"
 
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
@@ -30,13 +30,20 @@ public:
 
     const std::string& currentVersion() const;
 
-    // The release the manifest offers, or none when it is not strictly newer than this host.
-    void check(std::function<void(updater::Outcome<std::optional<updater::Release>>)> done);
+    // What a check found: the release the manifest offers (none when it is not strictly newer than
+    // this host), or why there is no answer.
+    struct CheckResult {
+        std::optional<updater::Release> release;
+        std::optional<updater::Failure> failure;
+    };
+    void check(std::function<void(CheckResult)> done);
 
     // Installs `release` over the image named by APPIMAGE. Streams {event, data} records (Started,
-    // Progress, Finished) to `onEvent`; `done` gets an empty text once installed, else the failure.
-    void downloadAndInstall(const updater::Release& release, std::function<void(nlohmann::json)> onEvent,
-                            std::function<void(std::string)> done);
+    // Progress, Finished) to `onEvent`; `done` gets none once installed, else the failure. Cancelling
+    // `cancel` stops the download, and nothing is installed.
+    void downloadAndInstall(const updater::Release& release, GCancellable* cancel,
+                            std::function<void(nlohmann::json)> onEvent,
+                            std::function<void(std::optional<updater::Failure>)> done);
 
     // The machine's package key in the manifest ("aarch64", "x86_64").
     static std::string machineArchitecture();

@@ -26,7 +26,12 @@ std::string nameOf(const std::string& path) {
 }
 
 // Temporary files are hidden siblings of the image: ".NAME.update-XXXXXX".
-std::string stagingPrefix(const std::string& target) { return "." + nameOf(target) + ".update-"; }
+// Appended piece by piece: GCC 12 warns (-Wrestrict, falsely) about `"." + std::string&&`.
+std::string stagingPrefix(const std::string& target) {
+    std::string prefix = ".";
+    prefix.append(nameOf(target)).append(".update-");
+    return prefix;
+}
 
 std::string describe(const char* what, const std::string& path, int error) {
     return std::string(what) + " " + path + ": " + std::strerror(error);

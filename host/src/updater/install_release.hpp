@@ -1,9 +1,11 @@
 #pragma once
 
+#include "updater/failure.hpp"
 #include "updater/https_client.hpp"
 #include "updater/manifest.hpp"
 #include "updater/signature.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,8 +21,11 @@ struct InstallEvents {
 };
 
 // Downloads the release's package beside `image`, checks its signature against `key` and moves it over
-// `image`. Empty when the new image is in place; otherwise why not, and `image` is untouched.
-std::string installRelease(HttpsClient& client, const Release& release, const PublicKey& key, const std::string& image,
-                           const InstallEvents& events, GCancellable* cancellable = nullptr);
+// `image`. None when the new image is in place; otherwise why not, and `image` is untouched.
+// `cancellable` stops it at any point before the new image is moved into place (Cancelled); so does
+// the deadline, which is the one for the manifest's size unless a test gives another (TooSlow).
+std::optional<Failure> installRelease(HttpsClient& client, const Release& release, const PublicKey& key,
+                                      const std::string& image, const InstallEvents& events, GCancellable* cancellable,
+                                      std::optional<std::chrono::milliseconds> deadline = std::nullopt);
 
 }  // namespace quorin::updater

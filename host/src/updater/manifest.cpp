@@ -28,8 +28,10 @@ bool isHttpsUrl(std::string_view url) {
 }
 
 Result readManifest(std::string_view text, std::string_view architecture, std::string_view currentVersion) {
-    nlohmann::json manifest = nlohmann::json::parse(text, nullptr, false);
-    if (manifest.is_discarded() || !manifest.is_object()) return Result::failure("the update manifest is not a JSON object");
+    json::Parsed parsed = json::parseBounded(text, kManifestLimits);
+    if (!parsed.value) return Result::failure("the update manifest is " + parsed.error);
+    nlohmann::json manifest = std::move(*parsed.value);
+    if (!manifest.is_object()) return Result::failure("the update manifest is not a JSON object");
 
     auto version = manifest.find("version");
     if (version == manifest.end() || !version->is_string()) return Result::failure("the update manifest has no version");

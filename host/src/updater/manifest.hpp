@@ -1,5 +1,6 @@
 #pragma once
 
+#include "json/bounded_json.hpp"
 #include "updater/outcome.hpp"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,10 @@ struct Release {
     std::string signature;  // Base64 of the detached signature file
     nlohmann::json manifest;
 };
+
+// What a manifest may be: a few fields and the package table, nested three deep; anything far beyond
+// is refused before it is built.
+inline constexpr json::Limits kManifestLimits{.maxBytes = 1024 * 1024, .maxDepth = 32};
 
 // Reads a manifest and picks the package for `architecture`. None when the offered version is not
 // strictly newer than `currentVersion`; a failure when the manifest is malformed or has no package for

@@ -103,24 +103,31 @@ std::string signedVersion(std::string_view trustedComment) {
     return {};
 }
 
-std::string checkSignature(const PublicKey& key, const Signature& signature, const FileDigest& digest,
-                           std::string_view expectedVersion) {
+std::optional<Failure> checkSignature(const PublicKey& key, const Signature& signature, const FileDigest& digest,
+                                      std::string_view expectedVersion) {
     initSodium();
-    if (signature.keyId != key.keyId) return "the package was signed with another key";
+    const auto refuse = [](FailureKind kind, std::string detail) { return Failure{kind, std::move(detail)}; };
+    if (signature.keyId != key.keyId) return refuse(FailureKind::BadSignature, "the package was signed with another key");
     if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data()) != 0) {
-        return "the package signature does not match the package";
+        return refuse(FailureKind::BadSignature, "the package signature does not match the package");
     }
     std::vector<std::uint8_t> signedComment(signature.signature.begin(), signature.signature.end());
     signedComment.insert(signedComment.end(), signature.trustedComment.begin(), signature.trustedComment.end());
     if (crypto_sign_verify_detached(signature.globalSignature.data(), signedComment.data(), signedComment.size(),
                                     key.key.data()) != 0) {
-        return "the trusted comment of the package signature was altered";
+        return refuse(FailureKind::BadSignature, "the trusted comment of the package signature was altered");
     }
+    // Without a signed version, any build ever signed with the key could be offered under any version.
     std::string version = signedVersion(signature.trustedComment);
-    if (!version.empty() && version != expectedVersion) {
-        return "the package is signed as version " + version + ", not " + std::string(expectedVersion);
+    if (version.empty()) {
+        return refuse(FailureKind::WrongVersion,
+                      "the package signature names no version (its trusted comment has no version: field)");
     }
-    return {};
+    if (version != expectedVersion) {
+        return refuse(FailureKind::WrongVersion,
+                      "the package is signed as version " + version + ", not " + std::string(expectedVersion));
+    }
+    return std::nullopt;
 }
 
 FileHasher::FileHasher() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "updater/failure.hpp"
 #include "updater/outcome.hpp"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,9 +42,10 @@ Outcome<Signature> parseSignature(std::string_view signatureFileBase64);
 // fields); empty when it names none.
 std::string signedVersion(std::string_view trustedComment);
 
-// Checks key id, file signature and trusted comment, and that the comment names `expectedVersion`
-// when it names a version at all. Empty on success, else why the signature is refused.
-std::string checkSignature(const PublicKey& key, const Signature& signature, const FileDigest& digest,
+// Checks key id, file signature and trusted comment, and that the comment names exactly
+// `expectedVersion`: a comment that names no version is refused. None on success, else why the
+// signature is refused (BadSignature or WrongVersion).
+std::optional<Failure> checkSignature(const PublicKey& key, const Signature& signature, const FileDigest& digest,
                            std::string_view expectedVersion);
 
 // Hashes a file as it streams past.

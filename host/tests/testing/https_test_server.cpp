@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <future>
 
 namespace quorin::testing {
@@ -32,6 +33,10 @@ HttpsTestServer::HttpsTestServer(const std::string& certificateFile, const std::
         if (port == 0) ADD_FAILURE() << "test server: " << (error ? error->message : "no port");
         started.set_value(port);
         if (port != 0) g_main_loop_run(loop_);
+        for (GIOStream* connection : held_) {
+            g_io_stream_close(connection, nullptr, nullptr);
+            g_object_unref(connection);
+        }
         g_clear_object(&server_);
         g_main_loop_unref(loop_);
         g_main_context_pop_thread_default(context_);
@@ -59,6 +64,11 @@ std::string HttpsTestServer::url(const std::string& path) const {
     return "https://localhost:" + std::to_string(port_) + path;
 }
 
+std::size_t HttpsTestServer::bytesSent() const {
+    std::lock_guard lock(mutex_);
+    return bytesSent_;
+}
+
 int HttpsTestServer::requestCount() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -78,12 +88,21 @@ void HttpsTestServer::handle(SoupServer*, SoupServerMessage* message, const char
         response = it->second;
     }
     if (response.cutAfter != std::string::npos) {
-        // Promise the whole body, send a part, then hang up.
+        // Promise the whole body, send a part, then hang up or fall silent.
         GIOStream* connection = soup_server_message_steal_connection(message);
         std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(response.body.size()) + "\r\n\r\n";
         std::string sent = head + response.body.substr(0, response.cutAfter);
         g_output_stream_write_all(g_io_stream_get_output_stream(connection), sent.data(), sent.size(), nullptr,
                                   nullptr, nullptr);
+        g_output_stream_flush(g_io_stream_get_output_stream(connection), nullptr, nullptr);
+        {
+            std::lock_guard lock(self->mutex_);
+            self->bytesSent_ = std::min(response.cutAfter, response.body.size());
+        }
+        if (response.hold) {
+            self->held_.push_back(connection);
+            return;
+        }
         g_io_stream_close(connection, nullptr, nullptr);
         g_object_unref(connection);
         return;

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,28 @@ std::string MinisignKey::sign(const std::string& file, const std::string& truste
     }
     runTool(argv);
     return base64(readFile(signature));
+}
+
+std::string MinisignKey::withTrustedComment(const std::string& signatureBase64, const std::string& trustedComment) const {
+    // Made with -W, the key file holds the Ed25519 secret key in the clear, after the algorithm and KDF
+    // fields and the key id.
+    std::istringstream keyFile(readFile(directory_ + "/key.sec"));
+    std::string comment, keyLine;
+    std::getline(keyFile, comment);
+    std::getline(keyFile, keyLine);
+    const std::string secret = unbase64(keyLine).substr(62, crypto_sign_SECRETKEYBYTES);
+    EXPECT_EQ(secret.size(), crypto_sign_SECRETKEYBYTES);
+
+    std::istringstream signatureFile(unbase64(signatureBase64));
+    std::string untrusted, signatureLine;
+    std::getline(signatureFile, untrusted);
+    std::getline(signatureFile, signatureLine);
+    const std::string signedPart = unbase64(signatureLine).substr(10) + trustedComment;
+    std::string global(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(global.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(signedPart.data()), signedPart.size(),
+                         reinterpret_cast<const unsigned char*>(secret.data()));
+    return base64(untrusted + "\n" + signatureLine + "\ntrusted comment: " + trustedComment + "\n" + base64(global) + "\n");
 }
 
 }  // namespace quorin::testing

@@ -16,6 +16,10 @@ public:
     // Base64 of the signature file for `file`; legacy signs the file itself instead of its digest.
     std::string sign(const std::string& file, const std::string& trustedComment = "", bool legacy = false) const;
 
+    // `signatureBase64` with its trusted comment replaced by `trustedComment` and signed again with this
+    // key, as the tool would have signed it: also comments the tool cannot be told, such as an empty one.
+    std::string withTrustedComment(const std::string& signatureBase64, const std::string& trustedComment) const;
+
 private:
     std::string directory_;
 };

@@ -1,6 +1,7 @@
 #include "updater/install_release.hpp"
 
 #include "glib_ptr.hpp"
+#include "updater/deadline.hpp"
 #include "testing/https_test_server.hpp"
 #include "testing/minisign_tool.hpp"
 #include "testing/temp_dir.hpp"
@@ -10,6 +11,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <limits>
+#include <thread>
 
 namespace quorin::updater {
 namespace {
@@ -74,14 +77,20 @@ protected:
         publicKey = *parsed.value;
     }
 
-    std::string install(HttpsClient& with, const Release& what) {
+    // The failure's detail, empty once installed; its kind stays in `kind`.
+    std::string install(HttpsClient& with, const Release& what,
+                        std::optional<std::chrono::milliseconds> deadline = std::nullopt) {
         recorded = {};
+        kind.reset();
         InstallEvents events{
             .started = [this](std::optional<std::uint64_t> length) { ++recorded.started, recorded.contentLength = length; },
             .progress = [this](std::uint64_t bytes) { ++recorded.progressEvents, recorded.progressSum += bytes; },
             .finished = [this] { ++recorded.finished; },
         };
-        return installRelease(with, what, publicKey, image, events);
+        std::optional<Failure> failure = installRelease(with, what, publicKey, image, events, cancel.get(), deadline);
+        if (!failure) return "";
+        kind = failure->kind;
+        return failure->detail;
     }
 
     void expectOldImageOnly(const char* name) {
@@ -102,6 +111,8 @@ protected:
     HttpsClient client{ca.get()};
     Release release;
     Recorded recorded;
+    std::optional<FailureKind> kind;
+    GObjectPtr<GCancellable> cancel{g_cancellable_new()};
 };
 
 TEST_F(InstallRelease, InstallsAVerifiedPackageAndReportsItsProgress) {
@@ -138,28 +149,75 @@ TEST_F(InstallRelease, AnyFailureLeavesTheOldImage) {
         if (change) change(r);
         return r;
     };
+    using enum FailureKind;
     struct Case {
         const char* name;
         Release release;
         const char* error;
+        FailureKind kind;
     } cases[] = {
-        {"tampered package", with("/tampered"), "does not match the package"},
-        {"download cut", with("/cut"), "broke off"},
-        {"server error", with("/error"), "answered 500"},
-        {"missing package", with("/missing"), "answered 404"},
-        {"redirect to http", with("/to-http"), "not https: http://localhost/pkg"},
-        {"endless redirects", with("/loop"), "redirected too often"},
-        {"more bytes than the manifest says", with("/longer"), "larger than announced"},
-        {"fewer bytes than the manifest says", with("/shorter"), "manifest says"},
-        {"announced length differs", with("/pkg", [](Release& r) { ++r.size; }), "manifest says"},
-        {"signed as another version", with("/pkg", [](Release& r) { r.version = "43.9.0"; }), "signed as version 43.8.0"},
-        {"malformed signature", with("/pkg", [](Release& r) { r.signature = "x"; }), "not Base64"},
+        {"tampered package", with("/tampered"), "does not match the package", BadSignature},
+        {"download cut", with("/cut"), "broke off", Download},
+        {"server error", with("/error"), "answered 500", Download},
+        {"missing package", with("/missing"), "answered 404", Download},
+        {"redirect to http", with("/to-http"), "not https: http://localhost/pkg", Download},
+        {"endless redirects", with("/loop"), "redirected too often", Download},
+        {"more bytes than the manifest says", with("/longer"), "longer than the manifest's", WrongSize},
+        {"fewer bytes than the manifest says", with("/shorter"), "manifest says", WrongSize},
+        {"announced length differs", with("/pkg", [](Release& r) { ++r.size; }), "manifest says", WrongSize},
+        {"signed as another version", with("/pkg", [](Release& r) { r.version = "43.9.0"; }), "signed as version 43.8.0",
+         WrongVersion},
+        {"malformed signature", with("/pkg", [](Release& r) { r.signature = std::string(1, 'x'); }), "not Base64", BadSignature},
     };
     for (const Case& c : cases) {
         std::string error = install(client, c.release);
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(kind, c.kind) << c.name;
         expectOldImageOnly(c.name);
     }
+}
+
+TEST_F(InstallRelease, ADownloadPastItsDeadlineOrCancelledInstallsNothing) {
+    server.serve("/held", Response::held(package, 100'000));
+    Release held = release;
+    held.url = server.url("/held");
+    const auto started = std::chrono::steady_clock::now();
+    std::string error = install(client, held, std::chrono::milliseconds(1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "ended by the deadline, not a time-out";
+    EXPECT_EQ(kind, FailureKind::TooSlow) << error;
+    EXPECT_NE(error.find("did not finish within 1 s"), std::string::npos) << error;
+    expectOldImageOnly("past the deadline");
+
+    // The deadline leaves the download cancelled for good; so does the operator.
+    cancel.reset(g_cancellable_new());
+    std::thread operatorSaysNo([this] {
+        while (server.bytesSent() < 100'000 || recorded.started == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        g_cancellable_cancel(cancel.get());
+    });
+    error = install(client, held);
+    operatorSaysNo.join();
+    EXPECT_EQ(kind, FailureKind::Cancelled) << error;
+    expectOldImageOnly("cancelled");
+
+    server.serve("/pkg", Response::ok(package));
+    error = install(client, release);
+    EXPECT_EQ(kind, FailureKind::Cancelled) << "cancelled before it starts: " << error;
+    expectOldImageOnly("cancelled before");
+}
+
+TEST(DownloadDeadline, IsTheAllowancePlusTheSizeAtTheMinimumRate) {
+    struct Case {
+        std::uint64_t size;
+        std::int64_t seconds;
+    } cases[] = {
+        {0, 30},
+        {1, 31},
+        {kMinimumDownloadRate, 31},
+        {kMinimumDownloadRate + 1, 32},
+        {100 * 1024 * 1024, 30 + 1600},
+        {std::numeric_limits<std::uint64_t>::max(), 30 + (std::int64_t{1} << 48)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(downloadDeadline(c.size).count(), c.seconds) << c.size;
 }
 
 TEST_F(InstallRelease, TrustsOnlyTheGivenCertificateAuthority) {

@@ -71,7 +71,7 @@ TEST(Manifest, RefusesMalformedManifests) {
         std::string text;
         const char* error;
     } cases[] = {
-        {"not JSON", "{", "not a JSON object"},
+        {"not JSON", "{", "not JSON"},
         {"a list", "[]", "not a JSON object"},
         {"no version", without("version"), "no version"},
         {"version a number", with("version", 43), "no version"},
@@ -98,6 +98,38 @@ TEST(Manifest, RefusesMalformedManifests) {
         Outcome<std::optional<Release>> read = readManifest(c.text, "aarch64", "43.7.0");
         ASSERT_FALSE(read) << c.name;
         EXPECT_NE(read.error.find(c.error), std::string::npos) << c.name << ": " << read.error;
+    }
+}
+
+TEST(Manifest, RefusesManifestsOverTheLimitsUnbuilt) {
+    // The manifest object is one level of the limit, the extra field's lists the others.
+    const auto withDepth = [](std::size_t depth) {
+        std::string text = manifest().dump();
+        return text.insert(1, R"("extra":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + ",");
+    };
+    const auto ofSize = [](std::size_t size) {
+        nlohmann::json m = manifest();
+        m["notes"] = "";
+        m["notes"] = std::string(size - m.dump().size(), 'x');
+        return m.dump();
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* error;  // nullptr when the manifest is read
+    } cases[] = {
+        {"at the depth limit", withDepth(kManifestLimits.maxDepth), nullptr},
+        {"one level deeper", withDepth(kManifestLimits.maxDepth + 1), "nested deeper than 32 levels"},
+        {"100,000 levels deep (200 KB)", withDepth(100'000), "nested deeper than 32 levels"},
+        {"at the size limit", ofSize(kManifestLimits.maxBytes), nullptr},
+        {"one byte larger", ofSize(kManifestLimits.maxBytes + 1), "larger than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        Outcome<std::optional<Release>> read = readManifest(c.text, "aarch64", "43.7.0");
+        EXPECT_EQ(static_cast<bool>(read), c.error == nullptr) << c.name << ": " << read.error;
+        if (c.error != nullptr) {
+            EXPECT_NE(read.error.find(c.error), std::string::npos) << c.name << ": " << read.error;
+        }
     }
 }
 

@@ -72,7 +72,6 @@ protected:
 TEST_F(SignatureCheck, AcceptsOnlyWhatTheConfiguredKeySignedForThisVersion) {
     MinisignKey otherKey(dir / "other");
     std::string valid = key.sign(dir / "image", "version:1.2.3\tfile:image");
-    std::string plain = key.sign(dir / "image");
     std::string legacy = key.sign(dir / "image", "version:1.2.3", true);
     std::string otherKeyId = unbase64(splitLines(unbase64(valid))[1]).substr(2, 8);
 
@@ -84,7 +83,6 @@ TEST_F(SignatureCheck, AcceptsOnlyWhatTheConfiguredKeySignedForThisVersion) {
         const char* error;  // a part of the refusal, or empty for accepted
     } cases[] = {
         {"valid", valid, image, "1.2.3", ""},
-        {"no version in the trusted comment", plain, image, "1.2.3", ""},
         {"tampered file", valid, image + "x", "1.2.3", "does not match the package"},
         {"another file", valid, "another image\n", "1.2.3", "does not match the package"},
         {"tampered trusted comment", editLine(valid, 2, [](std::string l) { return l + "x"; }), image, "1.2.3",
@@ -98,13 +96,46 @@ TEST_F(SignatureCheck, AcceptsOnlyWhatTheConfiguredKeySignedForThisVersion) {
          "does not match the package"},
         {"legacy signature relabelled ED", patchSignatureLine(legacy, 0, "ED"), image, "1.2.3",
          "does not match the package"},
-        {"wrong version in the comment", valid, image, "1.2.4", "signed as version 1.2.3, not 1.2.4"},
     };
     for (const Case& c : cases) {
         Outcome<Signature> parsed = parseSignature(c.signature);
         ASSERT_TRUE(parsed) << c.name << ": " << parsed.error;
-        std::string refusal = checkSignature(publicKey, *parsed.value, digestOf(c.content), c.version);
+        std::optional<Failure> failure = checkSignature(publicKey, *parsed.value, digestOf(c.content), c.version);
+        std::string refusal = failure ? failure->detail : "";
+        if (failure) {
+            EXPECT_EQ(failure->kind, FailureKind::BadSignature) << c.name;
+        }
         EXPECT_EQ(refusal.empty(), *c.error == '\0') << c.name;
+        EXPECT_NE(refusal.find(c.error), std::string::npos) << c.name << ": " << refusal;
+    }
+}
+
+TEST_F(SignatureCheck, RequiresTheTrustedCommentToNameTheManifestsVersion) {
+    const std::string signature = key.sign(dir / "image", "version:1.2.3");
+    const char* noVersion = "names no version";
+    struct Case {
+        const char* name;
+        std::string signature;
+        const char* error;  // a part of the refusal, or empty for accepted
+    } cases[] = {
+        {"absent: the tool's default comment", key.sign(dir / "image"), noVersion},
+        {"empty", key.withTrustedComment(signature, ""), noVersion},
+        {"other field only", key.withTrustedComment(signature, "file:image"), noVersion},
+        {"empty version field", key.withTrustedComment(signature, "version:\tfile:image"), noVersion},
+        {"matching", signature, ""},
+        {"differing", key.withTrustedComment(signature, "version:1.2.4"), "signed as version 1.2.4, not 1.2.3"},
+        {"a prefix of the version", key.withTrustedComment(signature, "version:1.2"), "signed as version 1.2, not"},
+        {"extra fields", key.withTrustedComment(signature, "timestamp:1\tfile:image version:1.2.3\thashed"), ""},
+    };
+    for (const Case& c : cases) {
+        Outcome<Signature> parsed = parseSignature(c.signature);
+        ASSERT_TRUE(parsed) << c.name << ": " << parsed.error;
+        std::optional<Failure> failure = checkSignature(publicKey, *parsed.value, digestOf(image), "1.2.3");
+        std::string refusal = failure ? failure->detail : "";
+        if (failure) {
+            EXPECT_EQ(failure->kind, FailureKind::WrongVersion) << c.name;
+        }
+        EXPECT_EQ(refusal.empty(), *c.error == '\0') << c.name << ": " << refusal;
         EXPECT_NE(refusal.find(c.error), std::string::npos) << c.name << ": " << refusal;
     }
 }

@@ -1,4 +1,5 @@
 #include "bridge/dispatcher.hpp"
+#include "services/resources.hpp"
 #include "services/updater.hpp"
 #include "testing/recording_bridge.hpp"
 #include "testing/update_endpoint.hpp"
@@ -45,11 +46,11 @@ TEST_F(UpdaterBridgeTest, ChecksKeepOnlyTheNewestHandleAndTheInstallStreamsOverT
 
     bridge::Json newest = bridge::Json::parse(*call("plugin:updater|check")->result);
     EXPECT_NE(newest["rid"], handle["rid"]);
-    EXPECT_EQ(dispatcher.resources().get<updater::Release>(handle["rid"]), nullptr) << "the older handle is closed";
 
     auto stale = call("plugin:updater|download_and_install", {{"onEvent", "__CHANNEL__:7"}, {"rid", handle["rid"]}});
     ASSERT_TRUE(stale->error);
-    EXPECT_NE(stale->error->find("no update handle"), std::string::npos) << *stale->error;
+    EXPECT_EQ(*stale->error, "Dieses Update ist nicht mehr verfügbar. Bitte erneut nach Updates suchen.")
+        << "the older handle is closed";
     auto noChannel = call("plugin:updater|download_and_install", {{"rid", newest["rid"]}});
     ASSERT_TRUE(noChannel->error);
     EXPECT_EQ(readFile(image), "old image\n");
@@ -72,6 +73,25 @@ TEST_F(UpdaterBridgeTest, ChecksKeepOnlyTheNewestHandleAndTheInstallStreamsOverT
         ASSERT_TRUE(refused->error) << cmd;
         EXPECT_NE(refused->error->find("download_and_install"), std::string::npos) << *refused->error;
     }
+}
+
+TEST_F(UpdaterBridgeTest, ClosingTheHandleStopsItsDownloadAndALaterCheckDoesNot) {
+    registerResourcesService(dispatcher);
+    server.serve("/pkg", quorin::testing::HttpsTestServer::Response::held(package, package.size() / 2));
+    const bridge::Json rid = bridge::Json::parse(*call("plugin:updater|check")->result)["rid"];
+    auto [reply, installing] = quorin::testing::recordedReply();
+    dispatcher.dispatch({true, "main"}, bridge::Json{{"cmd", "plugin:updater|download_and_install"},
+                                                      {"args", {{"onEvent", "__CHANNEL__:7"}, {"rid", rid}}}}.dump(),
+                        reply);
+    while (server.bytesSent() == 0) g_main_context_iteration(nullptr, FALSE);
+    // The hourly check while the download runs leaves it alone.
+    EXPECT_TRUE(call("plugin:updater|check")->result);
+    EXPECT_EQ(installing->answers, 0);
+
+    EXPECT_EQ(call("plugin:resources|close", {{"rid", rid}})->result, "null");
+    while (installing->answers == 0) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(installing->error, "Das Update wurde abgebrochen.");
+    EXPECT_EQ(readFile(image), "old image\n");
 }
 
 TEST_F(UpdaterBridgeTest, ATestCaThatCannotBeReadStopsTheSetUp) {

@@ -26,9 +26,9 @@ class UpdaterServiceTest : public ::testing::Test, protected UpdateEndpoint {
 protected:
     UpdaterServiceTest() : UpdateEndpoint(4 * 1024 * 1024) {}
 
-    updater::Outcome<std::optional<updater::Release>> check() {
-        std::optional<updater::Outcome<std::optional<updater::Release>>> answer;
-        service.check([&](updater::Outcome<std::optional<updater::Release>> result) {
+    UpdaterService::CheckResult check() {
+        std::optional<UpdaterService::CheckResult> answer;
+        service.check([&](UpdaterService::CheckResult result) {
             onThisThread();
             answer = std::move(result);
         });
@@ -36,21 +36,24 @@ protected:
         return *answer;
     }
 
-    std::string install(const updater::Release& release, std::vector<nlohmann::json>* events = nullptr) {
-        std::optional<std::string> result;
+    // The failure's kind and detail, or none once installed.
+    std::optional<updater::Failure> install(const updater::Release& release, std::vector<nlohmann::json>* events = nullptr) {
+        std::optional<std::optional<updater::Failure>> result;
         service.downloadAndInstall(
-            release,
+            release, cancel.get(),
             [&](nlohmann::json event) {
                 onThisThread();
                 if (events) events->push_back(std::move(event));
             },
-            [&](std::string error) {
+            [&](std::optional<updater::Failure> failure) {
                 onThisThread();
-                result = std::move(error);
+                result = std::move(failure);
             });
         runUntil([&] { return result.has_value(); });
         return *result;
     }
+
+    GObjectPtr<GCancellable> cancel{g_cancellable_new()};
 
     // Answers and events belong to the thread of the window's main context, never to a worker.
     void onThisThread() { EXPECT_EQ(std::this_thread::get_id(), testThread); }
@@ -68,13 +71,14 @@ protected:
 
 TEST_F(UpdaterServiceTest, OffersANewerVersionAndInstallsItWithStreamedProgress) {
     auto offer = check();
-    ASSERT_TRUE(offer && offer.value->has_value()) << offer.error;
-    const updater::Release& release = **offer.value;
+    ASSERT_TRUE(offer.release) << (offer.failure ? offer.failure->detail : "no release");
+    const updater::Release& release = *offer.release;
     EXPECT_EQ(release.version, "43.8.0");
     EXPECT_EQ(release.url, server.url("/pkg"));
 
     std::vector<nlohmann::json> events;
-    ASSERT_EQ(install(release, &events), "");
+    const auto failure = install(release, &events);
+    ASSERT_FALSE(failure) << failure->detail;
     EXPECT_EQ(readFile(image), package);
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.front(), (nlohmann::json{{"event", "Started"}, {"data", {{"contentLength", package.size()}}}}));
@@ -89,27 +93,51 @@ TEST_F(UpdaterServiceTest, OffersANewerVersionAndInstallsItWithStreamedProgress)
 
     publish("43.7.0");
     auto same = check();
-    ASSERT_TRUE(same) << same.error;
-    EXPECT_FALSE(same.value->has_value()) << "the running version is not offered again";
+    EXPECT_FALSE(same.failure);
+    EXPECT_FALSE(same.release) << "the running version is not offered again";
 }
 
 TEST_F(UpdaterServiceTest, FailsWithAClearTextBeforeDownloading) {
     auto offer = check();
-    ASSERT_TRUE(offer && offer.value->has_value()) << offer.error;
+    ASSERT_TRUE(offer.release);
     int requests = server.requestCount();
+    using updater::FailureKind;
+    const auto expectFailure = [](const std::optional<updater::Failure>& failure, FailureKind kind, const char* detail) {
+        ASSERT_TRUE(failure) << detail;
+        EXPECT_EQ(failure->kind, kind) << detail;
+        EXPECT_NE(failure->detail.find(detail), std::string::npos) << failure->detail;
+    };
 
     g_unsetenv("APPIMAGE");
-    EXPECT_NE(install(**offer.value).find("APPIMAGE is not set"), std::string::npos);
+    expectFailure(install(*offer.release), FailureKind::NotReplaceable, "APPIMAGE is not set");
     g_setenv("APPIMAGE", (dir / "missing.AppImage").c_str(), TRUE);
-    EXPECT_NE(install(**offer.value).find("cannot find the application image"), std::string::npos);
+    expectFailure(install(*offer.release), FailureKind::CannotWrite, "cannot find the application image");
     EXPECT_EQ(server.requestCount(), requests);
 
     server.serve("/edge-frontend/latest.json", Response::ok("{\"version\": 1}"));
-    auto broken = check();
-    EXPECT_NE(broken.error.find("no version"), std::string::npos) << broken.error;
+    expectFailure(check().failure, FailureKind::BadManifest, "no version");
+    server.serve("/edge-frontend/latest.json", Response::ok(std::string(100'000, '[')));
+    expectFailure(check().failure, FailureKind::BadManifest, "nested deeper than 32 levels");
     server.serve("/edge-frontend/latest.json", Response::failing(503));
-    auto down = check();
-    EXPECT_NE(down.error.find("cannot fetch the update manifest"), std::string::npos) << down.error;
+    expectFailure(check().failure, FailureKind::Unreachable, "cannot fetch the update manifest");
+}
+
+TEST_F(UpdaterServiceTest, ACancelledDownloadInstallsNothing) {
+    auto offer = check();
+    ASSERT_TRUE(offer.release);
+    server.serve("/pkg", Response::held(package, package.size() / 2));
+    std::thread operatorSaysNo([this] {
+        while (server.bytesSent() < package.size() / 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        g_cancellable_cancel(cancel.get());
+    });
+    const auto failure = install(*offer.release);
+    operatorSaysNo.join();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, updater::FailureKind::Cancelled) << failure->detail;
+    EXPECT_EQ(readFile(image), "old image\n");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".app.AppImage.update-")) << "no download left";
+    }
 }
 
 }  // namespace

@@ -76,7 +76,9 @@ export class MockWebSocketService extends WebSocketService {
 
   /** Logs the request and schedules its simulated answer; never fails and starts no time-out. */
   async send(type: string, payload: unknown = null, _timeout: number | null = null): Promise<void> {
-    if (!quietMessageTypes.has(type)) console.log('[MOCK] Sent:', type, payloadForLog(type, payload));
+    if (!quietMessageTypes.has(type)) {
+      console.log('[MOCK] Sent:', type, payloadForLog(type, payload, encodeFrame(type, payload).byteLength));
+    }
     switch (type) {
       case 'ping':
         this.later(ANSWER_DELAY_MS, () => this.deliver('pong', null));

@@ -1,0 +1,65 @@
+import { expect, test } from '../support/fixtures.ts';
+
+/** About twenty classes as a station names them, some long; "OK" among them. */
+const CLASSES = [
+  'Kratzer',
+  'Delle',
+  'Lunker',
+  'Grat',
+  'Riss',
+  'Verschmutzung durch Kühlschmierstoff',
+  'Farbabweichung',
+  'Fehlende Bohrung',
+  'Oberflächenporosität im Dichtbereich',
+  'Verzug',
+  'Einschluss',
+  'Kantenausbruch',
+  'Schweißspritzer',
+  'Beschädigte Gewindeflanke',
+  'Maßabweichung',
+  'Fremdkörper',
+  'Blasen',
+  'Zunder',
+  'Zieselierung'
+];
+
+test('a legend of about twenty classes scrolls by touch inside the chart area, "OK" first', async ({ page, backend }, testInfo) => {
+  const sim = await backend.start({ mode: 'endless', uiModus: 'PieChart', pieChart: 'parts' });
+  await page.goto('/');
+  await expect(page.getByRole('heading', { name: 'Fehlerverteilung' })).toBeVisible();
+  sim.push('pie_chart_part', { counts: { OK: 2, ...Object.fromEntries(CLASSES.map((name) => [name, 1])) }, timestamp: Date.now() / 1000 });
+
+  const legend = page.locator('.legend');
+  const rows = legend.getByRole('listitem');
+  await expect(rows).toHaveCount(CLASSES.length + 1);
+  await expect(rows.first()).toHaveText(/^\s*OK\s*2 \(9\.5%\)\s*$/);
+
+  const area = (await page.locator('.chart-area').boundingBox())!;
+  const box = (await legend.boundingBox())!;
+  expect(box.y).toBeGreaterThanOrEqual(area.y - 1);
+  expect(box.y + box.height).toBeLessThanOrEqual(area.y + area.height + 1);
+  const inView = async (index: number): Promise<boolean> => {
+    const row = (await rows.nth(index).boundingBox())!;
+    return row.y >= box.y - 1 && row.y + row.height <= box.y + box.height + 1;
+  };
+  expect(await inView(0)).toBe(true);
+  expect(await inView(CLASSES.length)).toBe(false);
+  await page.screenshot({ path: testInfo.outputPath('legend-top.png') });
+
+  // A finger drags the legend up until its end.
+  const cdp = await page.context().newCDPSession(page);
+  const x = box.x + box.width / 2;
+  const touch = (type: 'touchStart' | 'touchMove' | 'touchEnd', y: number) =>
+    cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+  for (let drag = 0; drag < 3; drag++) {
+    const from = box.y + box.height * 0.9;
+    await touch('touchStart', from);
+    for (let step = 1; step <= 10; step++) await touch('touchMove', from - step * box.height * 0.08);
+    await touch('touchEnd', 0);
+  }
+  await expect.poll(() => inView(CLASSES.length)).toBe(true);
+  expect(await inView(0)).toBe(false);
+  // The page itself did not move: header and chart stay in place.
+  expect((await page.locator('.chart-area').boundingBox())!.y).toBeCloseTo(area.y, 0);
+  await page.screenshot({ path: testInfo.outputPath('legend-end.png') });
+});

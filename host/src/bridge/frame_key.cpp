@@ -1,0 +1,32 @@
+#include "bridge/frame_key.hpp"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
+namespace quorin::bridge {
+
+std::string newFrameKey() {
+    std::array<std::uint8_t, 16> bytes{};
+    if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+        throw std::runtime_error("no random bytes for the bridge's frame key");
+    }
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string key;
+    for (std::uint8_t byte : bytes) {
+        key += kHex[byte >> 4];
+        key += kHex[byte & 0xf];
+    }
+    return key;
+}
+
+std::optional<std::string_view> mainFrameCall(std::string_view message, std::string_view key) noexcept {
+    if (key.empty() || message.size() <= key.size() || !message.starts_with(key) || message[key.size()] != '\n') {
+        return std::nullopt;
+    }
+    return message.substr(key.size() + 1);
+}
+
+}  // namespace quorin::bridge
