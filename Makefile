@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: deps build test run bench clean
+.PHONY: deps build test test-reliability soak run bench clean
 
 deps:
 	scripts/install-deps
@@ -27,6 +27,14 @@ build: deps
 
 test: build
 	scripts/test
+
+# The reliability suite in its full form (its short form is part of `make test`), about 25 minutes.
+test-reliability: build
+	scripts/reliability
+
+# Hours at the line rate (SOAK_HOURS, default 4); not part of any test run.
+soak: build
+	scripts/soak
 
 run: build
 	scripts/run

@@ -1,4 +1,5 @@
 // Every bound the reliability suite holds its figures to, in one place. A figure out of bounds fails the run.
+import { LOG_PAYLOAD_CHARS } from '../../ui/link/logPayload.ts';
 
 export const bounds = {
   restarts: {
@@ -17,7 +18,9 @@ export const bounds = {
     /** After the hostile stream: a defective part drawn right (picture, outline, red frame), and a press answered. */
     partDrawnMs: 2000,
     pressAnsweredMs: 2000,
-    uncaughtErrors: 0
+    uncaughtErrors: 0,
+    /** A logged payload is cut to LOG_PAYLOAD_CHARS; the rest of a line (time stamp, tag, type, size) is short. */
+    logLineChars: LOG_PAYLOAD_CHARS + 1024
   },
   floods: {
     messagesPerSecond: 1000,

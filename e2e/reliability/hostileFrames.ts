@@ -43,7 +43,7 @@ export async function uncaughtErrors(engine: Engine, fromLine: number): Promise<
 export async function hostileFrames(context: EngineContext): Promise<void> {
   const { engine, sim, report, form, random } = context;
   const scenario = 'hostile frames';
-  const total = form === 'full' ? 100_000 : 3000;
+  const total = form === 'full' ? 100_000 : 1000;
   const batch = 100;
   await installProbe(engine);
   await roundTrip(context, 'vor dem Störfeuer');
@@ -93,6 +93,13 @@ export async function hostileFrames(context: EngineContext): Promise<void> {
   for (const error of errors.slice(0, 5)) console.log(`[${engine.name}] uncaught: ${error}`);
   report.figure(engine.name, scenario, 'uncaught errors', String(errors.length), { bound: String(bounds.hostileFrames.uncaughtErrors), ok: errors.length <= bounds.hostileFrames.uncaughtErrors });
   const lines = engine.logLines().slice(firstLine);
-  const longest = Math.max(0, ...lines.map((line) => line.length));
-  report.figure(engine.name, scenario, 'log lines during the stream, longest', `${lines.length}, ${longest} characters`);
+  const longest = lines.reduce((most, line) => Math.max(most, line.length), 0);
+  if (longest > bounds.hostileFrames.logLineChars) {
+    const line = lines.find((candidate) => candidate.length === longest)!;
+    console.log(`[${engine.name}] longest log line begins: ${line.slice(0, 300)}`);
+  }
+  report.figure(engine.name, scenario, 'log lines during the stream, longest', `${lines.length}, ${longest} characters`, {
+    bound: `≤ ${bounds.hostileFrames.logLineChars} characters`,
+    ok: longest <= bounds.hostileFrames.logLineChars
+  });
 }

@@ -10,6 +10,12 @@ export const engineNames: EngineName[] = ['terminal-app', 'Chromium'];
 export class Report {
   private readonly rows: Row[] = [];
   readonly failures: string[] = [];
+  /** Every log line each engine's page and host wrote in the run, for the check for secrets at its end. */
+  readonly logs = new Map<EngineName, string[]>(engineNames.map((name) => [name, []]));
+
+  keepLog(engine: EngineName, lines: string[]): void {
+    this.logs.get(engine)!.push(...lines);
+  }
 
   /** Records a figure; `ok` false makes it a failure that is printed at once and fails the run. */
   figure(engine: EngineName, scenario: string, measure: string, value: string, check: { bound: string; ok: boolean } = { bound: '', ok: true }): void {

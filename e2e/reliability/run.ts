@@ -10,7 +10,9 @@ import { pressWatch, startChromium, startTerminal, type Engine } from './engines
 import { engineNames, Report } from './report.ts';
 import { floods } from './floods.ts';
 import { hostileFrames } from './hostileFrames.ts';
+import { lateAnswers } from './lateAnswers.ts';
 import { backendRestarts } from './restarts.ts';
+import { checkSecrets } from './secrets.ts';
 import { webProcessFaults } from './webProcessFaults.ts';
 
 type Scenario =
@@ -22,6 +24,7 @@ const scenarios: Scenario[] = [
   { name: 'restarts', engines: engineNames, run: backendRestarts },
   { name: 'hostile', engines: engineNames, run: hostileFrames },
   { name: 'floods', engines: engineNames, run: floods },
+  { name: 'answers', engines: engineNames, run: lateAnswers },
   // Chromium has no such recovery: a killed renderer stays a dead tab.
   { name: 'kills', engines: ['terminal-app'], ownHost: true, run: webProcessFaults }
 ];
@@ -60,6 +63,7 @@ try {
         console.log(error instanceof Error ? error.stack : String(error));
         report.broken(name, scenario.name, error);
       } finally {
+        if (engine) report.keepLog(name, engine.logLines());
         await engine?.stop();
         station.sim.clearAnswers();
       }
@@ -68,6 +72,7 @@ try {
 } finally {
   await station.stop();
 }
+checkSecrets(report, station.simLog, password);
 
 console.log(`\nreliability figures (${form} form, seed ${seed})\n`);
 console.log(report.table());

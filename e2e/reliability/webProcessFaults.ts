@@ -70,6 +70,7 @@ export async function webProcessFaults(context: Context): Promise<void> {
           await station.press(await station.mainWindow(host), 'Return');
           await drawingParts(bounds.webProcessFaults.outcomeMs);
         } else if (outcome === 'host ended') {
+          report.keepLog('terminal-app', host.output.split('\n'));
           // The service manager would start it again.
           host = await station.startHost();
           await drawingParts(30_000);
@@ -79,6 +80,7 @@ export async function webProcessFaults(context: Context): Promise<void> {
   } finally {
     clearInterval(parts);
     await host.stop();
+    report.keepLog('terminal-app', host.output.split('\n'));
   }
   const frozen = [...outcomes].filter(([key]) => key.endsWith('frozen')).reduce((total, [, count]) => total + count, 0);
   for (const [key, count] of [...outcomes].sort()) report.figure('terminal-app', scenario, key, String(count));
