@@ -73,6 +73,8 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
   let driverProcess: GroupProcess;
   let driver: WebDriver;
   let remote: Awaited<ReturnType<typeof startRemoteSite>>;
+  /** The links the system's handler was given so far. */
+  const opened = () => (existsSync(links.opened) ? readFileSync(links.opened, 'utf8').trim().split('\n') : []);
 
   before(async () => {
     await requireBinary(automationBinary);
@@ -229,7 +231,6 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     await click('link-tel');
     await click('link-file');
     await click('link-plain');
-    const opened = () => (existsSync(links.opened) ? readFileSync(links.opened, 'utf8').trim().split('\n') : []);
     await waitFor('the handler to get three links', 10_000, () => opened().length >= 3);
     await waitFor('the missing tel handler to be logged', 10_000, () => /no application opened the tel: link/.test(driverProcess.output));
     assert.deepEqual(opened().sort(), [`${site}/ctrl.html`, 'https://example.com/help?ticket=1', 'mailto:service@example.com']);
@@ -238,5 +239,21 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     assert.match(driverProcess.output, /refused navigation to https:\/\/example\.com\/plain/);
     assert.deepEqual(remote.requests, []);
     assert.equal(await driver.getCurrentUrl(), 'terminal://localhost/home');
+  });
+
+  test('links in a station popup keep the UI on its page; one to another site opened elsewhere goes to the handler', async () => {
+    sim.station.showPopup({
+      is_modal: true,
+      message:
+        '<p><a id="popup-relative" href="hilfe">Hilfe</a> <a id="popup-root" href="/">Start</a> <a id="popup-anchor" href="#teil">Teil</a> ' +
+        '<a id="popup-outside" href="https://example.com/popup" target="_blank">Service</a></p><p id="teil">Teil 2</p>'
+    });
+    for (const id of ['popup-relative', 'popup-root', 'popup-anchor', 'popup-outside']) {
+      await driver.wait(until.elementLocated(By.id(id)), 10_000).click();
+    }
+    await waitFor('the handler to get the popup link', 10_000, () => opened().includes('https://example.com/popup'));
+    assert.equal(await driver.getCurrentUrl(), 'terminal://localhost/home');
+    assert.ok(await driver.findElement(By.id('teil')).isDisplayed());
+    sim.station.showPopup(null);
   });
 });

@@ -28,6 +28,8 @@ export function sanitizeHtml(html: string): string {
   return DOMPurify.sanitize(html, {
     FORBID_TAGS: FORBIDDEN_TAGS,
     FORBID_ATTR: ['style', 'formaction', 'action'],
+    // A link's target decides whether the host may hand it to the system's handler.
+    ADD_ATTR: ['target'],
     ALLOW_UNKNOWN_PROTOCOLS: false
   });
 }

@@ -7,6 +7,7 @@ export const builtInUiTexts = Object.freeze({
   Cancel: 'ABBRECHEN',
   ErrorPageTitle: 'Ein Fehler ist aufgetreten',
   ErrorPageSupportLine: 'Falls das Problem weiterhin besteht, kontaktieren Sie den Quorin-Support.',
+  RouterErrorBackHome: 'Zur Startseite',
   PlcErrorPageTitle: 'SPS-Verbindungsfehler',
   LoopEndlessQuotaErrorPageTitle: 'Verarbeitung zu langsam',
   ActionRestartApplication: 'Anwendung neu starten',
