@@ -4,22 +4,14 @@
 // keys, nesting up to 100,000 deep and values of 1 to 8 MB.
 import { encode } from '@msgpack/msgpack';
 import { serverMessageTypes } from '../../ui/link/protocol.ts';
+import { Packed, packFrame } from '../../ui/link/testing/packedFrames.ts';
 import type { Random } from '../../sim/src/random.ts';
 
 export type HostileFrame = { kind: string; data: Uint8Array | string };
 
 const bytes = (...values: number[]) => Uint8Array.from(values);
-const concat = (...parts: Uint8Array[]): Uint8Array => {
-  const out = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
-  let offset = 0;
-  for (const part of parts) {
-    out.set(part, offset);
-    offset += part.length;
-  }
-  return out;
-};
-/** The header of the list [type, payload] with `type` encoded, before the payload's bytes. */
-const framed = (type: string, payload: Uint8Array) => concat(bytes(0x92), encode(type), payload);
+/** The list [type, payload] with the payload's bytes as they are. */
+const framed = (type: string, payload: Uint8Array) => packFrame(type, new Packed(payload));
 
 /** A map with an own "__proto__" key, as a hostile encoder sends it. */
 const protoPolluting = (): Record<string, unknown> => JSON.parse('{"__proto__": {"polluted": true}, "constructor": {"prototype": {"polluted": true}}}');

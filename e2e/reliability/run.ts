@@ -46,7 +46,7 @@ await requireBinary(automationBinary);
 await requireBinary(pressWatch);
 console.log(`reliability suite, ${form} form, seed ${seed} (replay with --seed ${seed})`);
 const report = new Report();
-const station = await startStation({ simulator: { password, locked: false, seed } });
+const station = await startStation({ simulator: { password, locked: false, inputs: true, seed } });
 try {
   for (const name of engineNames.filter((candidate) => !values.engine || candidate === values.engine)) {
     for (const scenario of chosen.filter((candidate) => candidate.engines.includes(name))) {
