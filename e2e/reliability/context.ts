@@ -23,8 +23,8 @@ export type EngineContext = Context & { engine: Engine };
 
 export const newRandom = (seed: number): Random => new Random(seed);
 
-/** Function body: the status bar's info text. */
-const STATUS_TEXT = `return document.querySelector('.status-bar .middle')?.textContent?.trim() ?? '';`;
+/** Function body: whether the status bar's info text holds `text` (a boolean: WebDriver cannot carry every text a hostile backend sends). */
+const statusShows = (text: string) => `return (document.querySelector('.status-bar .middle')?.textContent ?? '').includes(${JSON.stringify(text)});`;
 
 /**
  * Sends an info text and waits until the status bar shows it: the page has handled every frame sent
@@ -33,7 +33,7 @@ const STATUS_TEXT = `return document.querySelector('.status-bar .middle')?.textC
 export async function roundTrip(context: EngineContext, text: string, timeoutMs = 10_000): Promise<number> {
   const sentAt = performance.now();
   context.sim.station.setInfoText(text);
-  await waitFor(`the status bar to show "${text}"`, timeoutMs, async () => (await context.engine.evaluate<string>(STATUS_TEXT)).includes(text), 20);
+  await waitFor(`the status bar to show "${text}"`, timeoutMs, () => context.engine.evaluate<boolean>(statusShows(text)), 20);
   return performance.now() - sentAt;
 }
 

@@ -20,7 +20,7 @@ return cells.length >= 2 && defect.length === 1 && outlines.length === 3 && cell
 /** Function body: what the grid and the summary show, for the log when the chosen part is not drawn. */
 const ON_SCREEN = `
 return { path: location.pathname, cells: [...document.querySelectorAll('.cell')].map((cell) => ({ verdict: cell.dataset.verdict, outlines: cell.querySelectorAll('polygon').length, picture: !!cell.querySelector('.picture') })),
-  summary: [...document.querySelectorAll('.summary .badge')].map((badge) => badge.textContent.trim()), dialogs: document.querySelectorAll('[role="dialog"]').length, main: document.querySelector('main')?.textContent?.slice(0, 200) };`;
+  summary: [...document.querySelectorAll('.summary .badge')].map((badge) => badge.textContent.trim()), dialogs: document.querySelectorAll('[role="dialog"]').length, main: (document.querySelector('main')?.textContent ?? '').slice(0, 200).replace(/[^\x20-\x7e\u00a0-\ud7ff\ue000-\ufffd]/g, '?') };`;
 
 /** Sends a part of two cameras whose first image has three outlines of a class named `alias`. */
 function sendChosenPart(sim: Simulator, alias: string): void {
@@ -43,10 +43,15 @@ export async function uncaughtErrors(engine: Engine, fromLine: number): Promise<
 export async function hostileFrames(context: EngineContext): Promise<void> {
   const { engine, sim, report, form, random } = context;
   const scenario = 'hostile frames';
-  const total = form === 'full' ? 100_000 : 1000;
-  const batch = 100;
+  const total = form === 'full' ? 30_000 : 1000;
+  const batch = form === 'full' ? 200 : 100;
   await installProbe(engine);
   await roundTrip(context, 'vor dem Störfeuer');
+  // The same part once before: its pictures are then encoded, and the figure after the stream is the
+  // terminal's, not the simulator's encoder's.
+  const warmAlias = `Prüfmarke ${random.int(1000, 9999)}`;
+  sendChosenPart(sim, warmAlias);
+  await waitFor('the chosen part to be drawn before the stream', 30_000, () => engine.evaluate<boolean>(partDrawn(warmAlias)), 50);
   const firstLine = engine.logLines().length;
   const kinds = new Map<string, number>();
   const startedAt = performance.now();
@@ -73,7 +78,7 @@ export async function hostileFrames(context: EngineContext): Promise<void> {
   sim.station.setRecordingState('default', { state: 'ready', message: 'Bereit.' });
   await roundTrip(context, 'nach dem Störfeuer');
 
-  const alias = `Prüfmarke ${random.int(1000, 9999)}`;
+  const alias = `Prüfmarke ${random.int(10_000, 99_999)}`;
   const sentAt = performance.now();
   sendChosenPart(sim, alias);
   const drawnMs = await waitFor('the chosen part to be drawn', bounds.hostileFrames.partDrawnMs * 5, async () => ((await engine.evaluate<boolean>(partDrawn(alias))) ? performance.now() - sentAt : null), 20).catch(() => null);

@@ -195,7 +195,8 @@ export async function lateAnswers(context: EngineContext): Promise<void> {
         }, 20).catch(() => null);
       }
       // Past the late answer and the work it starts, so that the UI has had everything the station sends.
-      await delay(kind === 'late' ? Math.max(0, timeoutMs + 1000 + sim.settings.productChangeMs + 1000 - (Date.now() - sent.at)) : 2000);
+      const work = request.type === 'product_type' ? sim.settings.productChangeMs : 0;
+      await delay(kind === 'late' ? Math.max(0, timeoutMs + 1000 + work + 700 - (Date.now() - sent.at)) : 2000);
       const shown = await engine.evaluate<unknown>(`${HELPERS} ${request.shows}`);
       const atStation = request.station(sim, kind);
       if (request.close) await engine.evaluate(`${HELPERS} ${request.close}`);

@@ -61,7 +61,8 @@ const NativeSocket = window.WebSocket;
 window.WebSocket = class extends NativeSocket {
   constructor(...args) { super(...args); probe.sockets.add(this); }
 };
-const keep = (text) => { if (probe.errors.length < 50) probe.errors.push(String(text).slice(0, 500)); };
+// Only plain characters: WebDriver fails on some that a hostile backend's texts could bring along.
+const keep = (text) => { if (probe.errors.length < 50) probe.errors.push(String(text).slice(0, 500).replace(/[^\x20-\x7e\u00a0-\ud7ff\ue000-\ufffd]/g, '?')); };
 add.call(window, 'error', (event) => keep('error: ' + (event.error && event.error.stack || event.message)));
 add.call(window, 'unhandledrejection', (event) => keep('unhandled rejection: ' + (event.reason && event.reason.stack || event.reason)));
 `;

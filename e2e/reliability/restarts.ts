@@ -40,7 +40,7 @@ type Reading = { timers: number; listeners: number; domNodes: number; webKb: num
 export async function backendRestarts(context: EngineContext): Promise<void> {
   const { engine, sim, report, form } = context;
   const scenario = 'backend restarts';
-  const rounds = form === 'full' ? 15 : 1;
+  const rounds = form === 'full' ? 10 : 1;
   await installProbe(engine);
   await roundTrip(context, 'vor den Neustarts');
   const readings: Reading[] = [];

@@ -46,7 +46,9 @@ await requireBinary(automationBinary);
 await requireBinary(pressWatch);
 console.log(`reliability suite, ${form} form, seed ${seed} (replay with --seed ${seed})`);
 const report = new Report();
-const station = await startStation({ simulator: { password, locked: false, inputs: true, seed } });
+// Pictures encoded ahead (looks), so that parts at any rate time the terminal, not the simulator's encoder.
+const station = await startStation({ simulator: { password, locked: false, inputs: true, looks: 2, seed } });
+await station.sim.picturesReady;
 try {
   for (const name of engineNames.filter((candidate) => !values.engine || candidate === values.engine)) {
     for (const scenario of chosen.filter((candidate) => candidate.engines.includes(name))) {
