@@ -18,7 +18,7 @@ import { webProcessFaults } from './webProcessFaults.ts';
 type Scenario =
   | { name: string; engines: Engine['name'][]; run: (context: EngineContext) => Promise<void> }
   /** Starts and ends the hosts it needs itself. */
-  | { name: string; engines: ['terminal-app']; ownHost: true; run: (context: Context) => Promise<void> };
+  | { name: string; engines: Engine['name'][]; ownHost: true; run: (context: Context) => Promise<void> };
 
 const scenarios: Scenario[] = [
   { name: 'restarts', engines: engineNames, run: backendRestarts },

@@ -11,7 +11,12 @@ import type { Context } from './context.ts';
 
 type Fault = { name: string; apply: (pid: number) => Promise<void> };
 
-const kill: Fault = { name: 'killed', apply: async (pid) => process.kill(pid, 'SIGKILL') };
+const kill: Fault = {
+  name: 'killed',
+  apply: async (pid) => {
+    process.kill(pid, 'SIGKILL');
+  }
+};
 const stopFor = (seconds: number): Fault => ({
   name: `stopped ${seconds} s`,
   apply: async (pid) => {
@@ -56,7 +61,7 @@ export async function webProcessFaults(context: Context): Promise<void> {
         const faultAt = performance.now();
         await fault.apply(pid);
         const encoded = sim.picturesEncoded;
-        const outcome = await waitFor<Outcome>('the UI back with the current part, or the host message', bounds.webProcessFaults.outcomeMs, () => {
+        const outcome = await waitFor<Outcome | null>('the UI back with the current part, or the host message', bounds.webProcessFaults.outcomeMs, () => {
           if (host.hasExited) return 'host ended';
           if (gaveUp(host) > messagesBefore) return "the host's message";
           return sim.picturesEncoded > encoded + 1 && sim.clientCount === 1 ? 'back with the current part' : null;
