@@ -129,7 +129,8 @@ const cases: RequestCase[] = [
     shows: `return !!dialogWith('Tags & Metadaten');`,
     station: (_sim, kind) => kind !== 'double',
     answer: () => ['user_input', null],
-    other: 'product_type',
+    // Not "product_type": a product_type message that is no name starts a change, as a progress report does.
+    other: 'confirm_loop_setup_error',
     close: `const dialog = dialogWith('Tags & Metadaten'); if (dialog) press('ABBRECHEN', dialog);`
   },
   {

@@ -46,8 +46,8 @@ export async function webProcessFaults(context: Context): Promise<void> {
   try {
     /** The UI draws current parts: it asks for pictures of parts sent from now on, over one connection. */
     const drawingParts = async (timeoutMs: number) => {
-      const encoded = sim.picturesEncoded;
-      await waitFor('the UI to ask for the pictures of a new part', timeoutMs, () => sim.picturesEncoded > encoded + 1 && sim.clientCount === 1, 100);
+      const served = sim.picturesServed;
+      await waitFor('the UI to ask for the pictures of a new part', timeoutMs, () => sim.picturesServed > served + 1 && sim.clientCount === 1, 100);
     };
     await drawingParts(30_000);
     for (let round = 0; round < rounds; round++) {
@@ -60,11 +60,11 @@ export async function webProcessFaults(context: Context): Promise<void> {
         const messagesBefore = gaveUp(host);
         const faultAt = performance.now();
         await fault.apply(pid);
-        const encoded = sim.picturesEncoded;
+        const served = sim.picturesServed;
         const outcome = await waitFor<Outcome | null>('the UI back with the current part, or the host message', bounds.webProcessFaults.outcomeMs, () => {
           if (host.hasExited) return 'host ended';
           if (gaveUp(host) > messagesBefore) return "the host's message";
-          return sim.picturesEncoded > encoded + 1 && sim.clientCount === 1 ? 'back with the current part' : null;
+          return sim.picturesServed > served + 1 && sim.clientCount === 1 ? 'back with the current part' : null;
         }, 100).catch((): Outcome => 'frozen');
         const took = performance.now() - faultAt;
         recoveries.push(took);
