@@ -1,6 +1,8 @@
 #include "services/process_restart.hpp"
 
+#include "service_manager.hpp"
 #include "testing/minisign_tool.hpp"
+#include "testing/notify_socket.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,31 @@ TEST(ProcessRestart, StartsTheImageAndEndsThisProcess) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     for (int i = 0; i < 200 && readFile(marker).empty(); ++i) ::usleep(10000);
     EXPECT_EQ(readFile(marker), image + "\n");
+}
+
+TEST(ProcessRestart, UnderAServiceManagerLeavesTheStartToIt) {
+    TempDir dir;
+    std::string image = dir / "terminal-app";
+    std::string marker = dir / "started";
+    writeFile(image, "#!/bin/sh\necho started > '" + marker + "'\n");
+    ::chmod(image.c_str(), 0755);
+    quorin::testing::NotifySocket socket;
+    ASSERT_TRUE(socket.bound());
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_setenv("APPIMAGE", image.c_str(), TRUE);
+        restartHost();
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kRestartExitStatus);
+    const auto told = socket.receive(1000);
+    EXPECT_TRUE(told && told->starts_with("STOPPING=1\n")) << told.value_or("nothing");
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "the host started its successor itself";
 }
 
 TEST(ProcessRestart, KeepsRunningWhenTheImageCannotStart) {
