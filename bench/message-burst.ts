@@ -12,7 +12,7 @@ import { until } from 'selenium-webdriver';
 import type { Simulator } from '../sim/src/index.ts';
 import { uiBuild } from '../e2e/support/paths.ts';
 import { startStaticServer } from '../e2e/support/staticServer.ts';
-import { automationBinary, requireBinary, startStation, waitFor, type Station } from '../e2e/host/harness.ts';
+import { startStation, waitFor, type Station } from '../e2e/host/harness.ts';
 
 const frames = Number(process.argv[2] ?? 10_000);
 const runs = Number(process.argv[3] ?? 3);
@@ -102,20 +102,19 @@ async function measureChromium(sim: Simulator): Promise<Run[]> {
 }
 
 async function measureHost(station: Station): Promise<Run[]> {
-  await requireBinary(automationBinary);
   const results: Run[] = [];
   for (let r = 0; r < runs; r += 1) {
-    const { driver: driverProcess, session: driver } = await station.startDriven(DRIVER_PORT);
+    const { driver, session } = await station.startDriven(DRIVER_PORT);
     try {
-      await driver.wait(until.urlIs('terminal://localhost/home'), 30_000);
-      await driver.executeScript(WATCH_PART);
+      await session.wait(until.urlIs('terminal://localhost/home'), 30_000);
+      await session.executeScript(WATCH_PART);
       results.push(
-        await burstThenPart(station.sim, () => driver.executeScript<number | null>('return window.__partShownAt'), () => driverProcess.output.length)
+        await burstThenPart(station.sim, () => session.executeScript<number | null>('return window.__partShownAt'), () => driver.output.length)
       );
-      if (driverProcess.hasExited) throw new Error(`WebKitWebDriver ended during the burst:\n${driverProcess.output.slice(-4000)}`);
+      if (driver.hasExited) throw new Error(`WebKitWebDriver ended during the burst:\n${driver.output.slice(-4000)}`);
     } finally {
-      await driver.quit().catch(() => {});
-      await driverProcess.stop();
+      await session.quit().catch(() => {});
+      await driver.stop();
     }
   }
   return results;

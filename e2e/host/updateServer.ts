@@ -2,6 +2,7 @@ import { execFile } from 'node:child_process';
 import { readFile, writeFile } from 'node:fs/promises';
 import { createServer, type Server } from 'node:https';
 import type { Socket } from 'node:net';
+import { join, normalize } from 'node:path';
 import { promisify } from 'node:util';
 import { repoRoot } from './harness.ts';
 
@@ -19,6 +20,48 @@ export async function signPackage(file: string, trustedComment: string): Promise
   const signature = `${file}.${Buffer.from(trustedComment).toString('hex')}.minisig`;
   await promisify(execFile)('minisign', ['-S', '-s', `${updatePki}/update.key`, '-m', file, '-x', signature, '-t', trustedComment]);
   return (await readFile(signature)).toString('base64');
+}
+
+/** An HTTPS server on the update port, with the test CA's certificate for localhost. */
+async function listenOnUpdatePort(): Promise<Server> {
+  const [cert, key] = await Promise.all([readFile(`${updatePki}/server.pem`), readFile(`${updatePki}/server.key`)]);
+  const server = createServer({ cert, key });
+  await new Promise<void>((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(updatePort, '127.0.0.1', () => resolve());
+  });
+  return server;
+}
+
+/** Ends the server and every connection it has (close() alone waits for keep-alive clients). */
+async function stopServer(server: Server): Promise<void> {
+  server.closeAllConnections();
+  await new Promise<void>((resolve) => server.close(() => resolve()));
+}
+
+/** The files of a published release under `directory`, served on the update port as its web server would. */
+export class ReleaseSite {
+  readonly requests: string[] = [];
+
+  private constructor(private readonly server: Server) {}
+
+  static async serve(directory: string): Promise<ReleaseSite> {
+    const site = new ReleaseSite(await listenOnUpdatePort());
+    site.server.on('request', (request, response) => {
+      const path = new URL(request.url ?? '/', 'https://localhost').pathname;
+      site.requests.push(path);
+      const file = join(directory, normalize(path));
+      readFile(file).then(
+        (body) => response.writeHead(200, { 'content-length': body.length }).end(body),
+        () => response.writeHead(404).end()
+      );
+    });
+    return site;
+  }
+
+  stop(): Promise<void> {
+    return stopServer(this.server);
+  }
 }
 
 export type PackageMode =
@@ -68,22 +111,15 @@ export class UpdateServer {
   static async start(packageFile: string, version: string): Promise<UpdateServer> {
     const smallFile = `${packageFile}.small`;
     await writeFile(smallFile, Buffer.alloc(4096, 7));
-    const [cert, key, body, signature, unversioned, small, smallSignature] = await Promise.all([
-      readFile(`${updatePki}/server.pem`),
-      readFile(`${updatePki}/server.key`),
+    const [body, signature, unversioned, small, smallSignature] = await Promise.all([
       readFile(packageFile),
       signPackage(packageFile, `version:${version}\tfile:terminal-app`),
       signPackage(packageFile, 'file:terminal-app'),
       readFile(smallFile),
       signPackage(smallFile, `version:${version}`)
     ]);
-    const server = createServer({ cert, key });
-    await new Promise<void>((resolve, reject) => {
-      server.once('error', reject);
-      server.listen(updatePort, '127.0.0.1', () => resolve());
-    });
     return new UpdateServer(
-      server,
+      await listenOnUpdatePort(),
       { signed: { body, signature }, unversioned: { body, signature: unversioned }, small: { body: small, signature: smallSignature } },
       version
     );
@@ -166,6 +202,6 @@ export class UpdateServer {
   async stop(): Promise<void> {
     for (const timer of this.timers) clearTimeout(timer);
     for (const socket of this.sockets) socket.destroy();
-    await new Promise<void>((resolve) => this.server.close(() => resolve()));
+    await stopServer(this.server);
   }
 }

@@ -95,6 +95,12 @@ export const builtInUiTexts = Object.freeze({
   PageInitializing: 'Initialisierung...',
   DoNotUnplug: 'Bitte trennen Sie das System nicht vom Stromnetz, da dies sonst zu Hardwaredefekten führen kann.',
   PieChartNoData: 'Die Bildaufnahme kann gestartet werden.',
+  ProductTypeChangeFailed: 'Produkttyp nicht gewechselt',
+  ProductTypeChangeRefused: 'Die Station hat den Wechsel abgelehnt.',
+  ProductTypeChangeNoAnswer: 'Die Station hat nicht rechtzeitig geantwortet.',
+  ProductTypeChangeNotSent: 'Keine Verbindung zur Station.',
+  ProductTypeChangeUnfinished: 'Produkttypwechsel nicht abgeschlossen',
+  ProductTypeChangeShowingReported: 'Angezeigt wird der zuletzt gemeldete Produkttyp.',
   DateInputPlaceholder: 'dd.mm.yyyy',
   DateTimeInputPlaceholder: 'dd.mm.yyyy HH:MM'
 });

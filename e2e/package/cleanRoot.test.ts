@@ -1,0 +1,58 @@
+// The Debian package installed into a fresh Debian 12 root by apt (scripts/test-package makes the root,
+// QUORIN_CLEAN_ROOT names it): the terminal started there as the unit starts it, as the operator, reaches
+// the main page against the station simulator.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdir } from 'node:fs/promises';
+import { after, before, describe, test } from 'node:test';
+import { promisify } from 'node:util';
+import { repoRoot, startStation, waitFor, type GroupProcess, type Station } from '../host/harness.ts';
+import { InstalledRoot } from './installedRoot.ts';
+
+const exec = promisify(execFile);
+const shots = `${repoRoot}e2e/test-results`;
+
+describe('the package in a clean root', { concurrency: false }, () => {
+  let root: InstalledRoot;
+  let station: Station;
+  let terminal: GroupProcess;
+
+  before(async () => {
+    const path = process.env.QUORIN_CLEAN_ROOT;
+    if (!path) throw new Error('QUORIN_CLEAN_ROOT is not set: run scripts/test-package');
+    station = await startStation({ simulator: { autoplay: true } });
+    root = await InstalledRoot.mount(path, 'station');
+    await mkdir(shots, { recursive: true });
+  });
+
+  after(async () => {
+    await terminal?.stop();
+    await station?.stop();
+  });
+
+  test('the unit runs the installed executable, and names it as the file that relaunch and update use', async () => {
+    const { environment, command } = await root.unit();
+    assert.equal(command, '/opt/quorin/terminal-app');
+    assert.equal(environment.APPIMAGE, command);
+    assert.match(await root.run('stat', '-c', '%U:%G %a', '/opt/quorin'), /^root:quorin 2775\n$/);
+    assert.match(await root.run('id', '-nG', 'station'), /\bquorin\b/);
+  });
+
+  test('the installed terminal reaches the main page against the simulator', async () => {
+    terminal = await root.startTerminal(station.display);
+    await waitFor('the UI to ask the simulator for its configuration', 60_000, () => {
+      if (terminal.hasExited) throw new Error(`the installed terminal ended:\n${terminal.output}`);
+      return station.sim.messages('config').length > 0;
+    });
+    const window = await station.mainWindow(terminal);
+    await waitFor('the window to be full-screen', 10_000, () => station.isFullscreen(window));
+    // The main page's first grid cell holds a camera picture once one is drawn: no longer one flat colour.
+    const shot = `${shots}/clean-root-home.png`;
+    await waitFor('the main page to draw a camera picture', 30_000, async () => {
+      await station.screenshot(shot);
+      const cell = ['-crop', '300x200+170+160', '-format', '%[fx:standard_deviation]', 'info:'];
+      return Number((await exec('convert', [shot, ...cell])).stdout) > 0.05;
+    }, 500);
+    assert.ok(!terminal.hasExited, `the terminal still runs:\n${terminal.output}`);
+  });
+});
