@@ -32,7 +32,8 @@ build: deps
 test: build
 	scripts/test
 
-# The reliability suite in its full form (its short form is part of `make test`), about 25 minutes.
+# The reliability suite in its full form (its short form is part of `make test`) and the short fuzzing of
+# the host's parsers, about 35 minutes.
 test-reliability: build
 	scripts/reliability
 
