@@ -71,6 +71,25 @@ test.describe('product type selector', () => {
     await expect(page.getByRole('alert')).toHaveText(/Produkttyp nicht gewechselt\s*Die Station hat nicht rechtzeitig geantwortet\./);
   });
 
+  test('a change the station starts and never finishes is released after a minute, back on the reported type', async ({ page, backend, consoleLines }, testInfo) => {
+    const sim = await backend.start();
+    sim.answer('product_type', { reply: { message: `Produkttyp wird auf ${SECOND} umgestellt, bitte warten...` } });
+    await page.clock.install();
+    await page.goto('/');
+    await expect(selector(page)).toHaveText(FIRST);
+    await page.clock.pauseAt(Date.now() + 1000);
+    await choose(page, SECOND);
+    await expect(selector(page)).toBeDisabled();
+    await page.clock.runFor(59_000);
+    await expect(selector(page)).toBeDisabled();
+    await page.clock.runFor(1_500);
+    await expect(selector(page)).toBeEnabled();
+    await expect(selector(page)).toHaveText(FIRST);
+    await expect(page.getByRole('alert')).toHaveText(/Produkttypwechsel nicht abgeschlossen\s*Angezeigt wird der zuletzt gemeldete Produkttyp\./);
+    expect(consoleLines).toContain(`[warning] Product type change not finished within 60 s, released; the backend last reported: ${FIRST}`);
+    await page.screenshot({ path: testInfo.outputPath('product-type-unfinished.png') });
+  });
+
   test('an open list lies over the status message in the content area', async ({ page, backend }) => {
     const types = ['Gehäuse G-100', 'Gehäuse G-200', 'Deckel D-50', 'Deckel D-60', 'Rahmen R-1', 'Welle W-9'];
     const sim = await backend.start({ overrides: { product_types: types } });
