@@ -229,7 +229,7 @@ test.describe('station status', () => {
     await page.screenshot({ path: test.info().outputPath('reset-pressed.png') });
   });
 
-  test('a setup error opens the dialog; a refused confirmation keeps it open, an accepted one closes it', async ({ page, backend, consoleLines }) => {
+  test('a setup error opens the dialog; a refused confirmation keeps it open with the station’s text, an accepted one closes it', async ({ page, backend, consoleLines }) => {
     const sim = await backend.start();
     await openHome(page);
     const dialog = page.getByRole('dialog');
@@ -242,8 +242,10 @@ test.describe('station status', () => {
     await expect(page.getByText('Die Anwendung wird neu gestartet...')).toBeVisible();
     await page.screenshot({ path: test.info().outputPath('setup-error.png') });
     await confirm.click();
-    await expect.poll(() => consoleLines.some((line) => line.includes('Failed to confirm loop setup error:'))).toBe(true);
-    await expect(dialog).toBeVisible();
+    await expect(dialog.getByRole('alert')).toHaveText('Die Station hat abgelehnt: Kein Einrichtungsfehler zu bestätigen');
+    await expect(dialog.getByRole('alert')).toBeInViewport();
+    expect(consoleLines.some((line) => line.includes('Failed to confirm loop setup error:'))).toBe(true);
+    await page.screenshot({ path: test.info().outputPath('setup-error-refused.png') });
     expect(await page.evaluate(() => (window as unknown as { pwned?: number }).pwned)).toBeUndefined();
 
     sim.station.setRecordingState('default', { state: 'setup_error', message: 'Kamera 2 nicht eingerichtet' });

@@ -26,6 +26,7 @@ export function imageRequestHandler(
   pictureFor: (perspective: number, index: number) => PictureSpec | undefined,
   pictures: PictureCache,
   log: SimLog,
+  served: () => void = () => undefined,
   cacheControl = 'no-store'
 ) {
   return (request: IncomingMessage, response: ServerResponse): void => {
@@ -46,6 +47,7 @@ export function imageRequestHandler(
         if (response.destroyed) return;
         response.writeHead(200, { 'Content-Type': 'image/jpeg', 'Content-Length': jpeg.length, 'Cache-Control': cacheControl });
         response.end(request.method === 'HEAD' ? undefined : jpeg);
+        served();
       },
       (error: unknown) => {
         log.info(`picture ${perspective}/${index} failed: ${error instanceof Error ? error.message : String(error)}`);
