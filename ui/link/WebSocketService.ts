@@ -1,6 +1,6 @@
 import { decodeFrame, encodeFrame, type FrameBytes } from './codec';
 import { formatLogTimestamp } from './logTimestamp';
-import { payloadForLog } from './logPayload';
+import { payloadForLog, typeForLog } from './logPayload';
 import { quietMessageTypes, type IncomingPayload } from './protocol';
 import { ReceiveLog } from './receiveLog';
 
@@ -127,7 +127,7 @@ export abstract class WebSocketService {
     if (!quietMessageTypes.has(type)) {
       const now = new Date();
       const shown = payloadForLog(type, payload, (data as ArrayBuffer | ArrayBufferView).byteLength);
-      this.receiveLog.add(`${formatLogTimestamp(now)} [ws] ← ${type}${shown === '' ? '' : ` ${String(shown)}`}`, now.getTime());
+      this.receiveLog.add(`${formatLogTimestamp(now)} [ws] ← ${typeForLog(type)}${shown === '' ? '' : ` ${String(shown)}`}`, now.getTime());
     }
     this.clearTimeout(type, payload);
     const handlers = this.messageCallbacks.get(type);
