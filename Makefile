@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: deps build test run bench clean package release test-package
+.PHONY: deps build test run bench fuzz clean package release test-package
 
 deps:
 	scripts/install-deps
@@ -10,7 +10,8 @@ deps:
 # Test builds of terminal-app for the real-host tests, each embedding a copy of the UI that the main build
 # made (given ui/build itself, they would build the UI again under the main build's table):
 # build/automation, which WebKitWebDriver drives; build/update-test, the same with the local update
-# endpoint and only the test CA trusted; build/update-next, its successor version to update to.
+# endpoint and only the test CA trusted; build/update-next, its successor version to update to. And
+# build/sanitize: the host's unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 TEST_BUILD_FLAGS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUORIN_UI_DIR=$(CURDIR)/build/test-ui
 UPDATE_TEST_FLAGS = $(TEST_BUILD_FLAGS) -DQUORIN_UPDATE_TEST_BUILD=ON -DQUORIN_UPDATE_TEST_PKI=$(CURDIR)/build/update-test-pki
 
@@ -24,6 +25,9 @@ build: deps
 	cmake --build build/update-test -j $(JOBS) --target terminal-app
 	cmake -S . -B build/update-next $(UPDATE_TEST_FLAGS) -DQUORIN_VERSION=43.8.0
 	cmake --build build/update-next -j $(JOBS) --target terminal-app
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DQUORIN_UI_DIR=$(CURDIR)/build/test-ui \
+	  -DQUORIN_SANITIZE=ON
+	cmake --build build/sanitize -j $(JOBS) --target host_tests updater_tests
 
 test: build
 	scripts/test
@@ -33,6 +37,10 @@ run: build
 
 bench: build
 	scripts/bench
+
+# The short fuzz run of the host's parsers (about a minute); `scripts/fuzz 3600` is the long one.
+fuzz: deps
+	scripts/fuzz
 
 # The Debian packages of the release build for amd64 and arm64, in build/packages/.
 package: deps

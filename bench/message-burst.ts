@@ -8,11 +8,11 @@
 //   node --import tsx bench/message-burst.ts [frames] [runs per engine]
 import { chromium } from '@playwright/test';
 import { setTimeout as delay } from 'node:timers/promises';
-import { Builder, until, type WebDriver } from 'selenium-webdriver';
-import { Simulator } from '../sim/src/index.ts';
+import { until } from 'selenium-webdriver';
+import type { Simulator } from '../sim/src/index.ts';
 import { uiBuild } from '../e2e/support/paths.ts';
 import { startStaticServer } from '../e2e/support/staticServer.ts';
-import { GroupProcess, automationBinary, requireBinary, startOpenbox, startXvfb, stopAll, waitFor } from '../e2e/host/harness.ts';
+import { startStation, waitFor, type Station } from '../e2e/host/harness.ts';
 
 const frames = Number(process.argv[2] ?? 10_000);
 const runs = Number(process.argv[3] ?? 3);
@@ -101,35 +101,21 @@ async function measureChromium(sim: Simulator): Promise<Run[]> {
   return results;
 }
 
-async function measureHost(sim: Simulator): Promise<Run[]> {
-  await requireBinary(automationBinary);
-  const { display } = await startXvfb();
-  await startOpenbox(display);
+async function measureHost(station: Station): Promise<Run[]> {
   const results: Run[] = [];
-  try {
-    for (let r = 0; r < runs; r += 1) {
-      const driverProcess = await GroupProcess.start('WebKitWebDriver', 'WebKitWebDriver', [`--port=${DRIVER_PORT}`], { ...process.env, DISPLAY: display });
-      await waitFor('WebKitWebDriver to listen', 10_000, () =>
-        fetch(`http://127.0.0.1:${DRIVER_PORT}/status`).then((answer) => answer.ok, () => false)
+  for (let r = 0; r < runs; r += 1) {
+    const { driver, session } = await station.startDriven(DRIVER_PORT);
+    try {
+      await session.wait(until.urlIs('terminal://localhost/home'), 30_000);
+      await session.executeScript(WATCH_PART);
+      results.push(
+        await burstThenPart(station.sim, () => session.executeScript<number | null>('return window.__partShownAt'), () => driver.output.length)
       );
-      const driver: WebDriver = await new Builder()
-        .usingServer(`http://127.0.0.1:${DRIVER_PORT}`)
-        .withCapabilities({ browserName: 'terminal-app', 'webkitgtk:browserOptions': { binary: automationBinary, args: [] } })
-        .build();
-      try {
-        await driver.wait(until.urlIs('terminal://localhost/home'), 30_000);
-        await driver.executeScript(WATCH_PART);
-        results.push(
-          await burstThenPart(sim, () => driver.executeScript<number | null>('return window.__partShownAt'), () => driverProcess.output.length)
-        );
-        if (driverProcess.hasExited) throw new Error(`WebKitWebDriver ended during the burst:\n${driverProcess.output.slice(-4000)}`);
-      } finally {
-        await driver.quit().catch(() => {});
-        await driverProcess.stop();
-      }
+      if (driver.hasExited) throw new Error(`WebKitWebDriver ended during the burst:\n${driver.output.slice(-4000)}`);
+    } finally {
+      await session.quit().catch(() => {});
+      await driver.stop();
     }
-  } finally {
-    await stopAll();
   }
   return results;
 }
@@ -149,18 +135,18 @@ function table(engine: string, results: Run[]): void {
 }
 
 async function main(): Promise<void> {
-  const sim = await Simulator.start({ port: 8888, imagePort: 0, cameras, looks: 2, autoplay: false, logMessages: false, log: () => undefined });
+  const station = await startStation({ simulator: { cameras, looks: 2, logMessages: false, log: () => undefined } });
   try {
-    await sim.picturesReady;
-    const inChromium = await measureChromium(sim);
-    const inHost = await measureHost(sim);
+    await station.sim.picturesReady;
+    const inChromium = await measureChromium(station.sim);
+    const inHost = await measureHost(station);
     console.log(`\n${frames} frames, every hundredth with a value of 1 to 8 MB, then one defective part of ${cameras} pictures\n`);
     console.log('| engine | run | burst sent | part on screen after its last frame | log written during the burst |');
     console.log('|---|---|---|---|---|');
     table('Chromium (headless)', inChromium);
     table('terminal-app (Xvfb)', inHost);
   } finally {
-    await sim.stop();
+    await station.stop();
   }
 }
 

@@ -150,9 +150,9 @@ export function findMainWindow(host: GroupProcess, display: string): Promise<str
  * display accepts no connection is replaced: right after another Xvfb on the same number ended, its clean-up can
  * remove the new server's socket, and then nothing (the sandboxed web process least of all) can reach it.
  */
-async function startXvfb(): Promise<{ server: GroupProcess; display: string }> {
+async function startXvfb(screen: string): Promise<{ server: GroupProcess; display: string }> {
   for (let attempt = 1; ; attempt++) {
-    const started = await startXvfbOnce();
+    const started = await startXvfbOnce(screen);
     const socket = `/tmp/.X11-unix/X${started.display.slice(1)}`;
     await delay(200);
     const reachable =
@@ -164,11 +164,11 @@ async function startXvfb(): Promise<{ server: GroupProcess; display: string }> {
   }
 }
 
-async function startXvfbOnce(): Promise<{ server: GroupProcess; display: string }> {
+async function startXvfbOnce(screen: string): Promise<{ server: GroupProcess; display: string }> {
   const server = await GroupProcess.start(
     'Xvfb',
     'Xvfb',
-    ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+    ['-displayfd', '3', '-screen', '0', `${screen}x24`, '-nolisten', 'tcp'],
     process.env,
     1
   );
@@ -275,6 +275,8 @@ export type StationOptions = {
    */
   backend?: 'simulator' | 'recorder' | 'none';
   simulator?: Partial<SimulatorSettings>;
+  /** The screen's size in pixels, "1280x800" (the usual panel) unless given. */
+  screen?: `${number}x${number}`;
 };
 
 export type HostOptions = {
@@ -318,7 +320,7 @@ export class Station {
           ...options.simulator
         });
       }
-      const { server, display } = await startXvfb();
+      const { server, display } = await startXvfb(options.screen ?? '1280x800');
       screen.push(server);
       screen.push(await startOpenbox(display));
       return new Station(simLog, display, screen, simulator, recorder);

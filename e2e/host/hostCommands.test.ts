@@ -1,7 +1,7 @@
 // The host's commands as the real UI triggers them in terminal-app under Xvfb and openbox: F11, F12,
 // the double Escape, and the host answers of the UI's update check.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -80,5 +80,19 @@ describe('terminal-app host commands', { concurrency: false }, () => {
     assert.deepEqual(exit, { code: 0, signal: null }, `terminal-app did not end:\n${host.output}`);
     assert.match(host.output, new RegExp(`\\[relaunch\\] spawning: ${appImage.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\n`));
     await waitFor('the application image to start', 10_000, () => existsSync(marker));
+  });
+
+  test('under a service manager, Escape twice ends the host with the status its unit restarts on and starts nothing', async () => {
+    rmSync(marker, { force: true });
+    // Nothing listens there: the host's notifications go nowhere, as without a manager that reads them.
+    const managed = await station.startHost({ env: { APPIMAGE: appImage, NOTIFY_SOCKET: join(scratch, 'no-manager') } });
+    const managedWindow = await station.mainWindow(managed);
+    await waitFor('the UI to connect', 30_000, () => station.recorder.openClients > 0);
+    await station.press(managedWindow, 'Escape', 'Escape');
+    const exit = await Promise.race([managed.exited, delay(15_000).then(() => null)]);
+    assert.deepEqual(exit, { code: 75, signal: null }, `terminal-app did not end:\n${managed.output}`);
+    assert.match(managed.output, /\[relaunch\] asking the service manager for a new terminal\n/);
+    await delay(1000);
+    assert.equal(existsSync(marker), false, 'the host started the application image itself');
   });
 });

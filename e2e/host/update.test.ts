@@ -153,7 +153,7 @@ describe('terminal-app updating itself', { concurrency: false }, () => {
     const session = await station.open();
     await UpdateStation.updateFromTheDialog(session);
     await waitFor('half the package to be sent', 30_000, () => server.packageBytesSent >= newBytes.length >> 1);
-    const shown = await session.wait(until.elementLocated(By.css('[role="dialog"] .download .progress')), 10_000);
+    const shown = await session.wait(until.elementLocated(By.css('[role="dialog"] .download .note')), 10_000);
     await session.wait(async () => /\d/.test(await shown.getText()), 10_000);
     await station.screenshot(`${shots}/update-downloading.png`);
     const configsBefore = sim.messages('config').length;

@@ -11,7 +11,8 @@ import { after, before, describe, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 import { By, Key, until, type WebDriver } from 'selenium-webdriver';
 import type { Simulator } from '../../sim/src/index.ts';
-import { GroupProcess, automationBinary, requireBinary, startStation, waitFor, type Station } from './harness.ts';
+import { contentSecurityPolicy } from '../support/contentPolicy.ts';
+import { GroupProcess, automationBinary, repoRoot, requireBinary, startStation, waitFor, type Station } from './harness.ts';
 
 const DRIVER_PORT = 4444;
 
@@ -33,6 +34,30 @@ function startRemoteSite(): Promise<{ server: Server; port: number; requests: st
   });
   return new Promise((resolve) =>
     server.listen(0, '127.0.0.1', () => resolve({ server, port: (server.address() as AddressInfo).port, requests }))
+  );
+}
+
+/** A stand-in for any server on the network: counts every request it gets and answers with a picture. */
+function startCountingServer(): Promise<{ server: Server; port: number; requests: string[] }> {
+  const requests: string[] = [];
+  const pixel = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
+  const server = createServer((request, response) => {
+    requests.push(request.url ?? '');
+    response.writeHead(200, { 'content-type': 'image/png' }).end(pixel);
+  });
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () => resolve({ server, port: (server.address() as AddressInfo).port, requests }))
+  );
+}
+
+/** Backend markup that refers to pictures, media and backgrounds at `origin`, each path naming its way in. */
+function markupLoadingFrom(origin: string, text: string): string {
+  return (
+    `<p>${text}</p><img src="${origin}/img-src.png"><img srcset="${origin}/img-srcset.png 2x">` +
+    `<picture><source srcset="${origin}/picture-source.png"><img src="${origin}/picture-img.png"></picture>` +
+    `<svg><image href="${origin}/svg-image.png"></image><rect fill="url(${origin}/svg-fill.svg#p)"></rect></svg>` +
+    `<video poster="${origin}/video-poster.png" src="${origin}/video-src.mp4"></video><audio src="${origin}/audio-src.ogg"></audio>` +
+    `<table background="${origin}/table-background.png"><tr><td background="${origin}/td-background.png">x</td></tr></table>`
   );
 }
 
@@ -73,6 +98,7 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
   let driverProcess: GroupProcess;
   let driver: WebDriver;
   let remote: Awaited<ReturnType<typeof startRemoteSite>>;
+  let elsewhere: Awaited<ReturnType<typeof startCountingServer>>;
   /** The links the system's handler was given so far. */
   const opened = () => (existsSync(links.opened) ? readFileSync(links.opened, 'utf8').trim().split('\n') : []);
 
@@ -81,13 +107,16 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     station = await startStation();
     sim = station.sim;
     remote = await startRemoteSite();
+    elsewhere = await startCountingServer();
     ({ driver: driverProcess, session: driver } = await station.startDriven(DRIVER_PORT, { env: links.env }));
   });
 
   after(async () => {
     await driver?.quit().catch(() => {});
-    remote?.server.close();
-    remote?.server.closeAllConnections();
+    for (const site of [remote, elsewhere]) {
+      site?.server.close();
+      site?.server.closeAllConnections();
+    }
     await station?.stop();
   });
 
@@ -105,7 +134,15 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     assert.ok(width > 0 && bottom <= (await driver.executeScript<number>('return window.innerHeight')), 'laid out on screen');
   });
 
-  test('the asset scheme answers HEAD with the headers only and refuses POST', async () => {
+  test('camera pictures from the image server load under the UI\'s policy, which has refused nothing so far', async () => {
+    sim.sendPart({ defectRate: 1 });
+    const loadedPictures = () =>
+      driver.executeScript<number>(`return [...document.querySelectorAll('.canvas img')].filter((img) => img.naturalWidth > 0).length`);
+    await driver.wait(async () => (await loadedPictures()) > 0, 20_000);
+    assert.doesNotMatch(driverProcess.output, /CONSOLE SECURITY ERROR/);
+  });
+
+  test('the asset scheme answers HEAD with the headers only, refuses POST and sends the UI\'s policy', async () => {
     const answers = await driver.executeAsyncScript<Record<string, unknown>>(`
       const done = arguments[arguments.length - 1];
       (async () => {
@@ -116,7 +153,7 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
         done({
           getType: get.headers.get('content-type'), getLength: Number(get.headers.get('content-length')), bodyLength: new TextEncoder().encode(body).length,
           headStatus: head.status, headLength: Number(head.headers.get('content-length')), headBody: (await head.text()).length,
-          postStatus: post.status, postAllow: post.headers.get('allow')
+          postStatus: post.status, postAllow: post.headers.get('allow'), policy: get.headers.get('content-security-policy')
         });
       })().catch((error) => done({ error: String(error) }));`);
     assert.equal(answers.getType, 'text/html');
@@ -127,6 +164,30 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
       { headStatus: 200, headLength: answers.getLength, headBody: 0 }
     );
     assert.deepEqual({ postStatus: answers.postStatus, postAllow: answers.postAllow }, { postStatus: 405, postAllow: 'GET, HEAD' });
+    // The end-to-end layer's static server sends the policy it builds the same way from the same UI build.
+    assert.equal(answers.policy, contentSecurityPolicy(`${repoRoot}build/test-ui`));
+  });
+
+  test('backend markup loads nothing from elsewhere, and the page itself only its own files and the local host\'s pictures', async () => {
+    // By address (another host to the page) and as a port of the local host (where the backend's pictures come from).
+    const origins = [`http://127.0.0.1:${elsewhere.port}`, `http://localhost:${elsewhere.port}`];
+    sim.station.showErrorPage({ title: 'Fehler', message: markupLoadingFrom(origins[0], 'Fernbild im Fehler') });
+    sim.station.showPopup({ message: markupLoadingFrom(origins[1], 'Fernbild im Popup'), is_modal: false });
+    const shownText = () => driver.executeScript<string>('return document.body.innerText');
+    await driver.wait(async () => /Fernbild im Popup/.test(await shownText()) && /Fernbild im Fehler/.test(await shownText()), 10_000);
+    // Past the sanitiser, the policy decides: only the local host's ports may serve pictures, nothing may be fetched.
+    await driver.executeScript(`
+      for (const [origin, name] of [['${origins[0]}', 'script-img-by-address'], ['${origins[1]}', 'script-img-local']]) {
+        const picture = new Image();
+        picture.src = origin + '/' + name + '.png';
+        document.body.append(picture);
+      }
+      fetch('${origins[1]}/script-fetch').catch(() => {});`);
+    await waitFor('the local picture', 10_000, () => elsewhere.requests.includes('/script-img-local.png'));
+    await delay(1000);
+    assert.deepEqual(elsewhere.requests, ['/script-img-local.png']);
+    sim.station.showPopup(null);
+    await driver.executeScript(`document.querySelector('#error-landing-title')?.closest('[role=dialog]')?.querySelector('button')?.click()`);
   });
 
   test('neither a remote page nor a remote frame loads, so none of them reaches the bridge', async () => {
@@ -136,8 +197,11 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
       frame.src = '${site}/frame.html';
       document.body.append(frame);
       setTimeout(() => { location.href = '${site}/page.html'; }, 200);`);
-    const hostOutput = () => (driverProcess.output.match(/refused navigation to http:\/\/127\.0\.0\.1:\d+\/\w+\.html/g) ?? []);
-    await waitFor('the host to refuse both', 10_000, () => hostOutput().length >= 2);
+    // The frame is stopped by the page's Content-Security-Policy before the host is asked, the page by the host.
+    await waitFor('the frame and the page to be refused', 10_000, () =>
+      /Refused to load http:\/\/127\.0\.0\.1:\d+\/frame\.html because it appears in neither the frame-src/.test(driverProcess.output) &&
+      /refused navigation to http:\/\/127\.0\.0\.1:\d+\/page\.html/.test(driverProcess.output)
+    );
     // Time for anything that did load to run its script and report back.
     await delay(1000);
     assert.deepEqual(remote.requests, []);

@@ -124,6 +124,33 @@ test.describe('inspection grid', () => {
     await expect(page.getByRole('dialog')).toContainText('Kamera 2 nicht eingerichtet');
   });
 
+  for (const source of ['configuration', 'grid_layout message'] as const) {
+    test(`a single-row layout without slice counts from the ${source}: one slot per camera, as configured`, async ({ page, backend }, testInfo) => {
+      const layout = { columns: 3, rows: [[2, 0, 1]] };
+      const sim = await backend.start({ overrides: { grid_layout: source === 'configuration' ? layout : null } });
+      await openHome(page);
+      if (source === 'grid_layout message') sim.push('grid_layout', layout);
+      startPart(sim, [imageRecord(0, 0), imageRecord(1, 0, [DENT]), imageRecord(2, 0), imageRecord(3, 0)]);
+      // The simulator's own part came with a position grid, which would decide the layout.
+      sim.push('cycle_complete', null);
+
+      await expect(page.locator('.picture')).toHaveCount(3);
+      const shown = await page.locator('.picture').evaluateAll((pictures) => pictures.map((p) => new URL((p as HTMLImageElement).src).pathname));
+      expect(shown).toEqual(['/frame/2/0', '/frame/0/0', '/frame/1/0']);
+      const frames = await cells(page).evaluateAll((els) => els.map((el) => getComputedStyle(el).borderTopColor));
+      expect(frames).toEqual([GREEN, GREEN, RED]);
+      const boxes = await cells(page).evaluateAll((els) => els.map((el) => el.getBoundingClientRect().toJSON() as DOMRect));
+      const grid = (await page.locator('.grid').boundingBox())!;
+      for (const box of boxes) {
+        expect(box.y).toBeCloseTo(boxes[0].y, 0);
+        expect(box.width).toBeCloseTo((grid.width - 8) / 3, 0);
+        expect(box.height).toBeCloseTo(grid.height, 0);
+      }
+      await expect(page.locator('.grid .row')).toHaveCount(1);
+      await page.screenshot({ path: testInfo.outputPath(`single-row-${source.replace(/ /g, '-')}.png`) });
+    });
+  }
+
   test('the statistics view replaces the grid in the endless mode only', async ({ page, backend }) => {
     const sim = await backend.start({ mode: 'endless', uiModus: 'PieChart' });
     await openHome(page);
@@ -187,7 +214,7 @@ test.describe('station status', () => {
     await page.screenshot({ path: test.info().outputPath('reset-pressed.png') });
   });
 
-  test('a setup error opens the dialog; a refused confirmation keeps it open, an accepted one closes it', async ({ page, backend, consoleLines }) => {
+  test('a setup error opens the dialog; a refused confirmation keeps it open with the station’s text, an accepted one closes it', async ({ page, backend, consoleLines }) => {
     const sim = await backend.start();
     await openHome(page);
     const dialog = page.getByRole('dialog');
@@ -200,8 +227,10 @@ test.describe('station status', () => {
     await expect(page.getByText('Die Anwendung wird neu gestartet...')).toBeVisible();
     await page.screenshot({ path: test.info().outputPath('setup-error.png') });
     await confirm.click();
-    await expect.poll(() => consoleLines.some((line) => line.includes('Failed to confirm loop setup error:'))).toBe(true);
-    await expect(dialog).toBeVisible();
+    await expect(dialog.getByRole('alert')).toHaveText('Die Station hat abgelehnt: Kein Einrichtungsfehler zu bestätigen');
+    await expect(dialog.getByRole('alert')).toBeInViewport();
+    expect(consoleLines.some((line) => line.includes('Failed to confirm loop setup error:'))).toBe(true);
+    await page.screenshot({ path: test.info().outputPath('setup-error-refused.png') });
     expect(await page.evaluate(() => (window as unknown as { pwned?: number }).pwned)).toBeUndefined();
 
     sim.station.setRecordingState('default', { state: 'setup_error', message: 'Kamera 2 nicht eingerichtet' });

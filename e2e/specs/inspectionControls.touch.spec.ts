@@ -21,6 +21,8 @@ test.describe('inspection controls by touch', () => {
     const quantity = dialog.getByLabel('Stückzahl');
     await quantity.tap();
     await expect(page.locator('.keyboard-panel .qrn-keyboard-numpad')).toBeVisible();
+    // A whole-number field is offered no decimal point.
+    await expect(key(page, '.')).toHaveCount(0);
     await key(page, '{bksp}').tap();
     await key(page, '{bksp}').tap();
     await key(page, '4').tap();

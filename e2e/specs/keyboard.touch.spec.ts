@@ -131,18 +131,21 @@ test.describe('on-screen keyboard', () => {
     await expect(keyboard).toBeVisible();
   });
 
-  test('a number field gets the number pad, whose last row fits its width', async ({ page, backend }, testInfo) => {
+  test('a decimal number field gets the number pad with its point, whose last row fits its width', async ({ page, backend }, testInfo) => {
     await backend.start();
     await page.goto('/');
     await expect(page).toHaveURL(/\/home$/);
     await page.evaluate(() => {
-      const input = Object.assign(document.createElement('input'), { type: 'number', id: 'amount' });
+      const input = Object.assign(document.createElement('input'), { type: 'number', step: 'any', id: 'amount' });
       document.querySelector('header')!.append(input);
     });
     await page.locator('#amount').tap();
     await expect(key(page, '{abc}')).toBeVisible();
-    await tapKeys(page, '1', '.', '5', '{abc}', '2');
-    await expect(page.locator('#amount')).toHaveValue('1.52');
+    await tapKeys(page, '2', '5', '7', '.');
+    // A number not yet complete leaves the field at its last value, never empty.
+    await expect(page.locator('#amount')).toHaveValue('257');
+    await tapKeys(page, '5', '{abc}', '2');
+    await expect(page.locator('#amount')).toHaveValue('257.52');
 
     const row = await box(page.locator('.keyboard-panel .hg-row').last());
     const close = await box(key(page, '{close}'));

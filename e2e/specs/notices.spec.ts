@@ -23,7 +23,7 @@ test.describe('error landing card', () => {
 
     const card = page.locator(CARD);
     await expect(card.getByRole('heading', { level: 1 })).toHaveText('Fehler');
-    await expect(card).toHaveCSS('z-index', '50');
+    await expect(card).toHaveCSS('z-index', '55');
     await expect(page.getByText('Konfiguration wird geladen...')).toBeVisible();
     await page.screenshot({ path: testInfo.outputPath('error-over-start.png') });
 

@@ -32,14 +32,25 @@ test.describe('product type selector', () => {
     await expect(selector(page)).toHaveText(SECOND);
   });
 
-  test('a refused change returns to the previous type', async ({ page, backend, consoleLines }) => {
+  test('a refused change returns to the previous type and says why below the selector for a few seconds', async ({ page, backend, consoleLines }, testInfo) => {
     const sim = await backend.start();
-    sim.answer('product_type', { error: 'Produkttyp gesperrt' });
+    sim.answer('product_type', { error: 'Produkttyp gesperrt: Linie läuft noch' });
+    await page.clock.install();
     await page.goto('/');
     await expect(selector(page)).toHaveText(FIRST);
     await choose(page, SECOND);
     await expect(selector(page)).toHaveText(FIRST);
     expect(consoleLines.some((line) => line.startsWith('[error] Product type change failed: Produkttyp gesperrt'))).toBe(true);
+
+    const notice = page.getByRole('alert');
+    await expect(notice).toHaveText(/Produkttyp nicht gewechselt\s*Produkttyp gesperrt: Linie läuft noch/);
+    const [button, box] = [(await selector(page).boundingBox())!, (await notice.boundingBox())!];
+    expect(box.y).toBeGreaterThanOrEqual(button.y + button.height);
+    expect(box.y).toBeLessThan(button.y + button.height + 16);
+    expect(box.x + box.width).toBeLessThanOrEqual(page.viewportSize()!.width);
+    await page.screenshot({ path: testInfo.outputPath('product-type-refused.png') });
+    await page.clock.runFor(6000);
+    await expect(notice).toHaveCount(0);
   });
 
   test('an unanswered change returns to the previous type after 5 s', async ({ page, backend, consoleLines }) => {
@@ -57,6 +68,26 @@ test.describe('product type selector', () => {
     await page.clock.runFor(200);
     await expect(selector(page)).toHaveText(FIRST);
     expect(consoleLines).toContain('[warning] Product type change timed out, reverting to previous value');
+    await expect(page.getByRole('alert')).toHaveText(/Produkttyp nicht gewechselt\s*Die Station hat nicht rechtzeitig geantwortet\./);
+  });
+
+  test('a change the station starts and never finishes is released after a minute, back on the reported type', async ({ page, backend, consoleLines }, testInfo) => {
+    const sim = await backend.start();
+    sim.answer('product_type', { reply: { message: `Produkttyp wird auf ${SECOND} umgestellt, bitte warten...` } });
+    await page.clock.install();
+    await page.goto('/');
+    await expect(selector(page)).toHaveText(FIRST);
+    await page.clock.pauseAt(Date.now() + 1000);
+    await choose(page, SECOND);
+    await expect(selector(page)).toBeDisabled();
+    await page.clock.runFor(59_000);
+    await expect(selector(page)).toBeDisabled();
+    await page.clock.runFor(1_500);
+    await expect(selector(page)).toBeEnabled();
+    await expect(selector(page)).toHaveText(FIRST);
+    await expect(page.getByRole('alert')).toHaveText(/Produkttypwechsel nicht abgeschlossen\s*Angezeigt wird der zuletzt gemeldete Produkttyp\./);
+    expect(consoleLines).toContain(`[warning] Product type change not finished within 60 s, released; the backend last reported: ${FIRST}`);
+    await page.screenshot({ path: testInfo.outputPath('product-type-unfinished.png') });
   });
 
   test('an open list lies over the status message in the content area', async ({ page, backend }) => {

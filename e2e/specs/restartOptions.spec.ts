@@ -40,7 +40,7 @@ test.describe('restart options', () => {
     }
   }
 
-  test('a computer restart that the station accepts but never carries out is given back with a note', async ({ page, backend }) => {
+  test('a computer restart that the station accepts but never carries out is given back with a note', async ({ page, backend }, testInfo) => {
     const sim = await backend.start({ answers: [{ type: 'restart_pc', answer: 'silent', times: null }] });
     await page.clock.install();
     await page.goto('/');
@@ -51,15 +51,17 @@ test.describe('restart options', () => {
 
     await page.clock.runFor(PC_ACTION_GUARD_MS);
     await expect(dialog.getByRole('alert')).toHaveText('Der PC wurde nicht neu gestartet. Bitte erneut versuchen.');
+    await page.screenshot({ path: testInfo.outputPath('restart-not-done.png') });
     await dialog.getByRole('button', { name: 'Close' }).click();
     await expect(dialog).toHaveCount(0);
   });
 
-  test('"Ausschalten" sends nothing until it is confirmed', async ({ page, backend }) => {
+  test('"Ausschalten" sends nothing until it is confirmed', async ({ page, backend }, testInfo) => {
     const sim = await backend.start({ answers: [{ type: 'shutdown_pc', answer: 'silent', times: null }] });
     await page.goto('/');
     const dialog = await openRestartOptions(page);
     await dialog.getByRole('button', { name: 'Ausschalten' }).click();
+    await page.screenshot({ path: testInfo.outputPath('shutdown-question.png') });
     await dialog.getByRole('button', { name: 'ABBRECHEN' }).click();
     await expect(dialog.getByText('PC wirklich ausschalten?')).toHaveCount(0);
     await press(dialog, 'shutdown_pc');

@@ -1,27 +1,5 @@
 import { expect, test } from '../support/fixtures.ts';
-
-/** About twenty classes as a station names them, some long; "OK" among them. */
-const CLASSES = [
-  'Kratzer',
-  'Delle',
-  'Lunker',
-  'Grat',
-  'Riss',
-  'Verschmutzung durch Kühlschmierstoff',
-  'Farbabweichung',
-  'Fehlende Bohrung',
-  'Oberflächenporosität im Dichtbereich',
-  'Verzug',
-  'Einschluss',
-  'Kantenausbruch',
-  'Schweißspritzer',
-  'Beschädigte Gewindeflanke',
-  'Maßabweichung',
-  'Fremdkörper',
-  'Blasen',
-  'Zunder',
-  'Zieselierung'
-];
+import { MANY_CLASSES as CLASSES } from '../support/inspection.ts';
 
 test('a legend of about twenty classes scrolls by touch inside the chart area, "OK" first', async ({ page, backend }, testInfo) => {
   const sim = await backend.start({ mode: 'endless', uiModus: 'PieChart', pieChart: 'parts' });

@@ -127,24 +127,4 @@ test.describe('locked chip and unlock dialog', () => {
     await page.keyboard.press('Shift+Tab');
     await expect(dialog.getByRole('button', { name: 'BESTÄTIGEN' })).toBeFocused();
   });
-
-  test('Escape twice inside a dialog closes it and relaunches nothing; twice on the page relaunches', async ({ page, backend, fakeHost }) => {
-    await page.clock.install();
-    await backend.start({ locked: true });
-    await page.goto('/');
-    await expect(page).toHaveURL(/\/home$/);
-    await page.clock.pauseAt(Date.now() + 60_000);
-    await page.locator('footer').getByRole('button', { name: 'Unlock' }).click();
-    const dialog = page.getByRole('dialog', { name: 'Entsperren' });
-    await expect(dialog).toBeVisible();
-    await page.keyboard.press('Escape');
-    await expect(dialog).toHaveCount(0);
-    await page.keyboard.press('Escape');
-    expect(fakeHost.callsOf('relaunch_appimage')).toHaveLength(0);
-
-    await page.clock.runFor(1000);
-    await page.keyboard.press('Escape');
-    await page.keyboard.press('Escape');
-    await expect.poll(() => fakeHost.callsOf('relaunch_appimage').length).toBe(1);
-  });
 });

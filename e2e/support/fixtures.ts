@@ -9,7 +9,7 @@ interface TestFixtures {
   backend: Backend;
   /** A fake host bridge, injected before the page loads. */
   fakeHost: FakeHost;
-  /** The page's console lines. */
+  /** The page's console lines; a test fails when one says the Content-Security-Policy refused something. */
   consoleLines: string[];
 }
 
@@ -33,6 +33,11 @@ export const test = base.extend<TestFixtures, WorkerFixtures>({
       page.on('console', (message) => lines.push(`[${message.type()}] ${message.text()}`));
       page.on('pageerror', (error) => lines.push(`[pageerror] ${error.message}`));
       await use(lines);
+      // The UI runs under the terminal's Content-Security-Policy: anything it refuses is a fault of the UI. Chromium
+      // reports an event handler attribute already when the sanitiser parses backend markup in its inert document
+      // (nothing runs there; the tests of such markup check that nothing ran).
+      const refused = lines.filter((line) => /Content Security Policy/.test(line) && !/^\[error\] Executing inline event handler/.test(line));
+      expect(refused, 'refused by the Content-Security-Policy').toEqual([]);
       if (testInfo.status !== testInfo.expectedStatus) await testInfo.attach('page console', { body: lines.join('\n'), contentType: 'text/plain' });
     },
     { auto: true }

@@ -34,3 +34,26 @@ export async function pixels(page: Page, box: { x: number; y: number; width: num
 }
 
 export const distance = (a: number[], b: number[]): number => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+
+/** About twenty classes as a station names them, some of them long, for a statistics legend. */
+export const MANY_CLASSES = [
+  'Kratzer',
+  'Delle',
+  'Lunker',
+  'Grat',
+  'Riss',
+  'Verschmutzung durch Kühlschmierstoff',
+  'Farbabweichung',
+  'Fehlende Bohrung',
+  'Oberflächenporosität im Dichtbereich',
+  'Verzug',
+  'Einschluss',
+  'Kantenausbruch',
+  'Schweißspritzer',
+  'Beschädigte Gewindeflanke',
+  'Maßabweichung',
+  'Fremdkörper',
+  'Blasen',
+  'Zunder',
+  'Zieselierung'
+];

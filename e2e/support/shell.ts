@@ -1,4 +1,5 @@
 import { expect, type Page } from '@playwright/test';
+import type { Simulator } from '../../sim/src/index.ts';
 
 /** Opens the sidebar from the home page and waits until its slide-in has finished. */
 export async function openMenu(page: Page) {
@@ -17,5 +18,14 @@ export async function openRestartOptions(page: Page) {
   await panel.getByRole('button', { name: /^Neustart-Optionen/ }).click();
   const dialog = page.getByRole('dialog', { name: 'Welche Aktion wollen Sie durchführen?' });
   await expect(dialog).toBeVisible();
+  return dialog;
+}
+
+/** The restart options, busy with a computer restart that the station accepted and never carries out. */
+export async function busyRestartOptions(page: Page, sim: Simulator) {
+  sim.answer('restart_pc', 'silent');
+  const dialog = await openRestartOptions(page);
+  await dialog.getByRole('button', { name: 'Neu starten' }).nth(1).click();
+  await expect(dialog.getByRole('button', { name: 'Neustart...' })).toBeDisabled();
   return dialog;
 }

@@ -78,7 +78,7 @@ CreatedRecords createStartupRecords(const UpdateConfig& update) {
     if (!update.publicKey.empty() && !isPublicKeyFile(update.publicKey)) {
         return {std::nullopt, "the update public key is not the Base64 of a minisign public key file"};
     }
-    return {StartupRecords{hostConfig(), mainWindowConfig(), update, assets::AssetTable(assets::embeddedAssets())}, {}};
+    return {StartupRecords{hostConfig(), mainWindowConfig(), update, assets::AssetTable(assets::embeddedAssets(), assets::embeddedContentSecurityPolicy())}, {}};
 }
 
 }  // namespace quorin::config

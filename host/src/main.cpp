@@ -5,6 +5,7 @@
 #include "bridge/web_bridge.hpp"
 #include "commands/application_commands.hpp"
 #include "config_thread.hpp"
+#include "service_manager.hpp"
 #include "services/app.hpp"
 #include "services/opener.hpp"
 #include "services/process.hpp"
@@ -41,6 +42,7 @@ struct Host {
 #ifdef QUORIN_AUTOMATION_BUILD
     std::unique_ptr<quorin::webview::Automation> automation;
 #endif
+    std::unique_ptr<quorin::ServiceWatchdog> watchdog;
 };
 
 // Set-up step: runs once the event loop has started.
@@ -57,6 +59,10 @@ gboolean setUp(gpointer data) {
         if (automated) host->automation = std::make_unique<quorin::webview::Automation>(*host->window, host->records->host);
 #endif
         quorin::services::registerUpdaterService(host->dispatcher, host->records->update, host->records->host.version);
+        // The window is up: a service manager that waits for it may count the terminal as started, and
+        // from now on hears from the main loop that it still turns.
+        quorin::notifyReady();
+        host->watchdog = std::make_unique<quorin::ServiceWatchdog>();
     } catch (const std::exception& error) {
         fatal("Failed to setup app: ", error.what());
     }

@@ -134,6 +134,8 @@ TEST(FrameKey, LetsThroughOnlyCallsThatCarryIt) {
         {"another key", newFrameKey() + "\n" + call, false},
         {"the key without a line feed", key + call, false},
         {"a prefix of the key", key.substr(0, 31) + "\n" + call, false},
+        // Found by fuzzing while the key was compared byte by byte up to the first difference.
+        {"the key but its last digit", key.substr(0, 31) + (key.back() == '0' ? "1" : "0") + "\n" + call, false},
         {"empty", "", false},
     };
     for (const Case& c : cases) {

@@ -37,7 +37,9 @@ export class BootSequence {
   async mount(): Promise<void> {
     const { storeFactory, keyHandler, keyTarget, describeEnvironment } = this.options;
     const createConnection = this.options.createConnection ?? (() => WebSocketFactory.create());
-    keyTarget.addEventListener('keydown', keyHandler as EventListener);
+    // In the capture phase, ahead of everything in the page: the host's keys are the operator's last
+    // resort, and no dialog or control that keeps its keys to itself may swallow them.
+    keyTarget.addEventListener('keydown', keyHandler as EventListener, { capture: true });
     console.log('[startup] +layout onMount: app boot');
     for (const line of describeEnvironment()) console.log(line);
 
@@ -82,7 +84,7 @@ export class BootSequence {
   async destroy(): Promise<void> {
     if (this.stopped) return;
     this.stopped = true;
-    this.options.keyTarget.removeEventListener('keydown', this.options.keyHandler as EventListener);
+    this.options.keyTarget.removeEventListener('keydown', this.options.keyHandler as EventListener, { capture: true });
     for (const remove of this.removers.splice(0)) remove();
     this.endRetryPauses();
     try {

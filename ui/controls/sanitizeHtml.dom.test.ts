@@ -32,6 +32,44 @@ describe('sanitizeHtml', () => {
     expect((window as { pwned?: boolean }).pwned).toBeUndefined();
   });
 
+  const remote = 'http://remote.example:8080/p.png';
+  const picture = 'data:image/png;base64,iVBORw0KGgo=';
+
+  it.each([
+    ['img src', `<img src="${remote}">`],
+    ['img protocol-relative src', '<img src="//remote.example/p.png">'],
+    ['img srcset', `<img srcset="${remote} 2x, /icons/a.svg 1x">`],
+    ['picture source srcset', `<picture><source srcset="${remote}"><img src="/icons/a.svg"></picture>`],
+    ['video poster and src', `<video poster="${remote}" src="${remote}"><source src="${remote}"><track src="${remote}"></video>`],
+    ['audio src', `<audio src="${remote}"></audio>`],
+    ['table and cell background', `<table background="${remote}"><tr><td background="${remote}">x</td></tr></table>`],
+    ['svg image href and xlink:href', `<svg><image href="${remote}"></image><image xlink:href="${remote}"></image></svg>`],
+    ['svg filter image', `<svg><filter><feImage href="${remote}"></feImage></filter></svg>`],
+    ['svg paint and filter references', `<svg><rect fill="url(${remote}#g)" filter="url('${remote}')" mask="url( ${remote})"></rect></svg>`],
+    ['svg escaped reference', `<svg><rect fill="u\\72l(${remote})"></rect></svg>`],
+    ['svg gradient and text path href', `<svg><linearGradient href="${remote}"></linearGradient><text><textPath href="${remote}">t</textPath></text></svg>`],
+    ['svg picture as img data', `<img src="data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=">`],
+    ['object, embed, frame, base and meta', `<object data="${remote}"></object><embed src="${remote}"><iframe src="${remote}"></iframe><base href="${remote}"><meta http-equiv="refresh" content="0;url=${remote}">`]
+  ])('drops every reference that would load from elsewhere: %s', (_name, html) => {
+    const out = parse(html);
+    for (const element of out.querySelectorAll('*')) {
+      for (const attribute of element.attributes) {
+        expect(attribute.value, `${element.localName} ${attribute.name}`).not.toMatch(/remote\.example|svg\+xml|72l/);
+      }
+    }
+  });
+
+  it('keeps links, own files, inline pictures and local SVG references', () => {
+    const out = parse(
+      `<a href="https://example.com/hilfe">Hilfe</a><img src="/icons/quorin-logo.svg" alt="Logo"><img src="${picture}">` +
+        '<svg><defs><linearGradient id="g"></linearGradient></defs><rect fill="url(#g)" transform="rotate(45)"></rect></svg>'
+    );
+    expect(out.querySelector('a')?.getAttribute('href')).toBe('https://example.com/hilfe');
+    expect([...out.querySelectorAll('img')].map((img) => img.getAttribute('src'))).toEqual(['/icons/quorin-logo.svg', picture]);
+    expect(out.querySelector('rect')?.getAttribute('fill')).toBe('url(#g)');
+    expect(out.querySelector('rect')?.getAttribute('transform')).toBe('rotate(45)');
+  });
+
   it.each([
     ['plain text', 'Kamera 2 prüfen', 'Kamera 2 prüfen'],
     ['empty', '', ''],

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from '@testing-library/svelte';
+import { fireEvent, render, screen, within } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
@@ -39,6 +39,7 @@ afterEach(() => {
   recordingState.set(null);
   recordingStateMessage.set('');
   vi.restoreAllMocks();
+  vi.useRealTimers();
 });
 
 describe('setup error dialog', () => {
@@ -56,30 +57,40 @@ describe('setup error dialog', () => {
     expect(dialog()).not.toBeNull();
   });
 
+  const NO_ANSWER = 'Keine Antwort von der Station. Bitte erneut bestätigen.';
+  const refuse = (error: unknown) => () => connection.receive('error', { event: 'confirm_loop_setup_error', error });
   it.each([
-    ['an error answer', (type: string) => connection.receive('error', { event: type, error: 'Kein Einrichtungsfehler' }), 'Failed to confirm loop setup error:'],
-    ['a time-out', () => vi.advanceTimersByTime(3000), 'Failed to confirm loop setup error: timeout']
-  ])('stays open after %s and logs it', async (_name, answer, logged) => {
+    ['a refusal with a text', refuse('Kein Einrichtungsfehler'), 'Failed to confirm loop setup error:', 'Die Station hat abgelehnt: Kein Einrichtungsfehler'],
+    ['a refusal with a code', refuse(4711), 'Failed to confirm loop setup error:', 'Die Station hat abgelehnt: 4711'],
+    ['a time-out', () => vi.advanceTimersByTime(3000), 'Failed to confirm loop setup error: timeout', NO_ANSWER],
+    ['a send on a dropped link', null, 'Failed to send confirm_loop_setup_error:', NO_ANSWER]
+  ])('after %s it stays open, logs it and says so by its button; a second press waits without the line', async (_name, answer, logged, shown) => {
     vi.useFakeTimers();
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     render(StationStatus);
     await report('setup_error');
-    await confirm(answer);
+    const button = screen.getByRole('button', { name: 'BESTÄTIGEN' }) as HTMLButtonElement;
+    const confirmations = () => connection.sent.filter(([type]) => type === 'confirm_loop_setup_error').length;
+    if (answer === null) connection.setConnected(false);
+    await fireEvent.click(button);
+    expect(confirmations()).toBe(answer === null ? 0 : 1);
+    answer?.();
+    await vi.advanceTimersByTimeAsync(0);
+
     expect(dialog()).not.toBeNull();
     expect(String(error.mock.calls[0]?.[0])).toBe(logged);
-    vi.useRealTimers();
-  });
+    expect(error).toHaveBeenCalledTimes(1);
+    expect(within(dialog()!).getByRole('alert').textContent).toBe(shown);
 
-  it('stays open when the confirmation cannot be sent', async () => {
-    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    render(StationStatus);
-    await report('setup_error');
-    connection.setConnected(false);
-    await fireEvent.click(screen.getByRole('button', { name: 'BESTÄTIGEN' }));
-    await tick();
-    await tick();
-    expect(dialog()).not.toBeNull();
-    expect(error.mock.calls[0]?.[0]).toBe('Failed to send confirm_loop_setup_error:');
+    connection.setConnected(true);
+    await fireEvent.click(button);
+    await fireEvent.click(button);
+    expect(confirmations()).toBe(answer === null ? 1 : 2);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(button.disabled).toBe(true);
+    connection.receive('confirm_loop_setup_error', null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(dialog()).toBeNull();
   });
 
   it('a product type change replaces the open dialog, which opens afresh when the change ends; overlays off keep it', async () => {

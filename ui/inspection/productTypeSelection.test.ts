@@ -4,7 +4,7 @@ import { captureConsole, type ConsoleCapture } from '../link/testing/consoleCapt
 import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { ConfigStore } from '../state/configStore';
 import { isChangingProductType, ProductTypeChangeStore } from '../state/productTypeChangeStore';
-import { createProductTypeSelection, type ProductTypeSelection } from './productTypeSelection';
+import { createProductTypeSelection, PRODUCT_TYPE_NOTICE_MS, type ProductTypeSelection } from './productTypeSelection';
 
 let fake: FakeWebSocketService;
 let log: ConsoleCapture;
@@ -146,3 +146,44 @@ describe('product type selection, choosing', () => {
   });
 });
 
+describe('product type selection, the notice of a change that did not happen', () => {
+  beforeEach(() => configure(['A', 'B'], 'A'));
+  const notice = () => get(selector.notice);
+
+  const refusal = (error: string) => () => fake.receive('error', { event: 'product_type', error });
+  const neverFinished = async () => {
+    fake.receive('product_type', { message: 'Wechsel...' });
+    await vi.advanceTimersByTimeAsync(60_000);
+  };
+  it.each([
+    { name: 'refused with a text', fail: refusal('Linie läuft noch'), expected: { reason: 'refused', stationText: 'Linie läuft noch' } },
+    { name: 'refused without a text', fail: refusal(''), expected: { reason: 'refused', stationText: '' } },
+    { name: 'refused with a long text', fail: refusal('x'.repeat(5000)), expected: { reason: 'refused', stationText: `${'x'.repeat(199)}…` } },
+    { name: 'unanswered', fail: () => vi.advanceTimersByTimeAsync(4990), expected: { reason: 'unanswered', stationText: '' } },
+    { name: 'started, never finished', fail: neverFinished, expected: { reason: 'unfinished', stationText: '' } }
+  ])('$name: shown for a few seconds, then gone', async ({ fail, expected }) => {
+    selector.choose('B');
+    await vi.advanceTimersByTimeAsync(10);
+    expect(notice()).toBeNull();
+    await fail();
+    expect([shown(), notice()]).toEqual(['A', expected]);
+    await vi.advanceTimersByTimeAsync(PRODUCT_TYPE_NOTICE_MS - 1);
+    expect(notice()).toEqual(expected);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(notice()).toBeNull();
+  });
+
+  it('a failed send says so; the next choice takes the notice away; a change that succeeds shows none', async () => {
+    fake.setConnected(false);
+    selector.choose('B');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(notice()).toEqual({ reason: 'unsent', stationText: '' });
+    fake.setConnected(true);
+    selector.choose('B');
+    expect(notice()).toBeNull();
+    await vi.advanceTimersByTimeAsync(10);
+    fake.receive('product_type', 'B');
+    await vi.advanceTimersByTimeAsync(PRODUCT_TYPE_NOTICE_MS);
+    expect([shown(), notice()]).toEqual(['B', null]);
+  });
+});

@@ -11,9 +11,28 @@ export const productTypeSelectorShown = derived(
   ([inferred, inputFields]) => !inferred && !inputFields
 );
 
+/** Why a change did not happen, and the station's own words where it gave some. */
+export interface ProductTypeNotice {
+  reason: 'refused' | 'unanswered' | 'unsent' | 'unfinished';
+  stationText: string;
+}
+
+/** How long the notice of a change that did not happen stays. */
+export const PRODUCT_TYPE_NOTICE_MS = 6000;
+/** A station's text beyond this is cut: the notice is a short note beside the selector. */
+const MAX_STATION_TEXT = 200;
+
+function stationText(error: unknown): string {
+  // The connection reports an error without a text as "Unknown error": that is no word from the station.
+  const text = typeof error === 'string' && error !== 'Unknown error' ? error.trim() : '';
+  return text.length > MAX_STATION_TEXT ? `${text.slice(0, MAX_STATION_TEXT - 1)}…` : text;
+}
+
 export interface ProductTypeSelection {
   /** The product type shown: the operator's choice until the backend reports its own. */
   readonly selection: Readable<string>;
+  /** Set for a few seconds when a change did not happen, so that the operator sees why the selector fell back. */
+  readonly notice: Readable<ProductTypeNotice | null>;
   choose(name: string): void;
   destroy(): void;
 }
@@ -24,8 +43,22 @@ export interface ProductTypeSelection {
  */
 export function createProductTypeSelection(): ProductTypeSelection {
   const selection = writable('');
+  const notice = writable<ProductTypeNotice | null>(null);
+  let noticeTimer: ReturnType<typeof setTimeout> | null = null;
   let pending: Remover[] | null = null;
   let pendingPrevious = '';
+
+  const clearNotice = (): void => {
+    if (noticeTimer !== null) clearTimeout(noticeTimer);
+    noticeTimer = null;
+    notice.set(null);
+  };
+
+  const tell = (reason: ProductTypeNotice['reason'], error?: unknown): void => {
+    clearNotice();
+    notice.set({ reason, stationText: stationText(error) });
+    noticeTimer = setTimeout(clearNotice, PRODUCT_TYPE_NOTICE_MS);
+  };
 
   const dropPending = (): void => {
     pending?.forEach((remove) => remove());
@@ -62,6 +95,7 @@ export function createProductTypeSelection(): ProductTypeSelection {
     dropPending();
     selection.set(previous);
     followBackend();
+    tell('unfinished');
   };
 
   let releasesSeen = get(productTypeChangeReleases);
@@ -81,6 +115,7 @@ export function createProductTypeSelection(): ProductTypeSelection {
   ];
 
   function choose(name: string): void {
+    clearNotice();
     // A choice made while another is unanswered falls back to what the backend last confirmed, not
     // to the unanswered choice.
     const previous = pending ? pendingPrevious : get(selection);
@@ -98,7 +133,10 @@ export function createProductTypeSelection(): ProductTypeSelection {
         dropPending();
         selection.set(pendingPrevious);
       };
-    const sendFailed = ifInFlight((error: unknown) => console.error('Failed to send product type change:', error));
+    const sendFailed = ifInFlight((error: unknown) => {
+      console.error('Failed to send product type change:', error);
+      tell('unsent');
+    });
 
     let connection;
     try {
@@ -110,11 +148,17 @@ export function createProductTypeSelection(): ProductTypeSelection {
     mine.push(
       connection.onTimeout(
         'product_type',
-        ifInFlight(() => console.warn('Product type change timed out, reverting to previous value'))
+        ifInFlight(() => {
+          console.warn('Product type change timed out, reverting to previous value');
+          tell('unanswered');
+        })
       ),
       connection.onError(
         'product_type',
-        ifInFlight((error: string) => console.error('Product type change failed:', error))
+        ifInFlight((error: string) => {
+          console.error('Product type change failed:', error);
+          tell('refused', error);
+        })
       )
     );
     connection.send('product_type', name, requestTimeouts.product_type).catch(sendFailed);
@@ -122,10 +166,12 @@ export function createProductTypeSelection(): ProductTypeSelection {
 
   return {
     selection: { subscribe: selection.subscribe },
+    notice: { subscribe: notice.subscribe },
     choose,
     destroy: () => {
       stops.forEach((stop) => stop());
       dropPending();
+      clearNotice();
     }
   };
 }

@@ -1,11 +1,25 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { checkedAnnotations, checkedErrorPage, checkedPopup, checkedPositionGrid } from './recordChecks';
+import { checkedAnnotations, checkedErrorPage, checkedGridLayout, checkedPopup, checkedPositionGrid } from './recordChecks';
 
 let warn: ReturnType<typeof vi.spyOn>;
 beforeEach(() => {
   warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
 afterEach(() => vi.restoreAllMocks());
+
+describe('grid layout', () => {
+  it('writes one line for each kind of loss, however many entries a layout loses', () => {
+    const many = Array.from({ length: 5000 }, (_, i) => `x${i}`);
+    const layout = checkedGridLayout({ columns: 2, rows: [[0, ...many], ...many, [1, ...many]], slice_counts: Object.fromEntries(many.map((id) => [id, -1])) });
+    expect(layout?.rows).toEqual([[0], [1]]);
+    expect(warn.mock.calls.map(([line]) => String(line).replace(/:.*$/, ''))).toEqual([
+      '[grid] layout rows dropped',
+      '[grid] layout entries dropped',
+      '[grid] slice counts taken as 1'
+    ]);
+    expect(String(warn.mock.calls[1][0])).toMatch(/: "x0" and 9999 more$/);
+  });
+});
 
 describe('position grid', () => {
   const grid = [[{ perspective: 0, index: 0 }], [{ perspective: 1, index: 2 }]];

@@ -26,22 +26,26 @@ const MAX_SLICE_COUNT = 64;
 const isInteger = (value: unknown): value is number => Number.isInteger(value);
 const isSliceCount = (value: unknown): value is number => isCount(value) && value <= MAX_SLICE_COUNT;
 
-/** Keeps the items that pass, logging each one that does not, so that a mistyped entry costs only itself. */
-function keepFitting<T>(items: unknown[], fits: (item: unknown) => item is T, what: string): T[] {
-  return items.filter((item): item is T => {
-    if (!fits(item)) console.warn(`[grid] ${what} dropped: ${valueForLog(item)}`);
-    return fits(item);
-  });
+/** One line for what a list lost, however much: the first item it names and how many there were. */
+function logDropped(what: string, dropped: unknown[]): void {
+  if (dropped.length === 0) return;
+  const more = dropped.length > 1 ? ` and ${dropped.length - 1} more` : '';
+  console.warn(`[grid] ${what}: ${valueForLog(dropped[0])}${more}`);
+}
+
+/** The rows that are lists, each with the entries that fit: a mistyped row or entry costs only itself. */
+function fittingRows<T>(rows: unknown[], fits: (entry: unknown) => entry is T, what: string): T[][] {
+  const lists = rows.filter((row): row is unknown[] => Array.isArray(row));
+  logDropped(`${what} rows dropped`, rows.filter((row) => !Array.isArray(row)));
+  logDropped(`${what} entries dropped`, lists.flat().filter((entry) => !fits(entry)));
+  return lists.map((entries) => entries.filter(fits));
 }
 
 function sliceCounts(value: unknown): Record<string, number> {
   if (!isRecord(value)) return {};
-  const counts: Record<string, number> = {};
-  for (const [id, count] of Object.entries(value)) {
-    if (isSliceCount(count)) counts[id] = count;
-    else console.warn(`[grid] slice count ${valueForLog(count)} of perspective ${id} taken as 1`);
-  }
-  return counts;
+  const entries = Object.entries(value);
+  logDropped('slice counts taken as 1', entries.filter(([, count]) => !isSliceCount(count)).map(([id, count]) => ({ [id]: count })));
+  return Object.fromEntries(entries.filter((entry): entry is [string, number] => isSliceCount(entry[1])));
 }
 
 /**
@@ -53,7 +57,7 @@ function sliceCounts(value: unknown): Record<string, number> {
 export function checkedGridLayout(value: unknown): GridLayout | null {
   if (value === undefined || value === null) return null;
   if (!isRecord(value) || !Array.isArray(value.rows)) return drop('grid layout', value);
-  const rows = keepFitting(value.rows, Array.isArray, 'layout row').map((ids) => keepFitting(ids, isInteger, 'layout entry'));
+  const rows = fittingRows(value.rows, isInteger, 'layout');
   const slice_counts = sliceCounts(value.slice_counts);
   if (!rows.some((ids) => ids.some((id) => slice_counts[String(id)] !== 0))) return drop('grid layout', value);
   const columns = isInteger(value.columns) && value.columns > 0 ? value.columns : null;
@@ -70,7 +74,7 @@ const isPosition = (entry: unknown): entry is GridPosition =>
 export function checkedPositionGrid(value: unknown): PositionMatchGrid | null {
   if (value === undefined || value === null || (Array.isArray(value) && value.length === 0)) return null;
   if (!Array.isArray(value)) return drop('position grid', value);
-  const rows = keepFitting(value, Array.isArray, 'position row').map((entries) => keepFitting(entries, isPosition, 'position entry'));
+  const rows = fittingRows(value, isPosition, 'position grid');
   return rows.some((entries) => entries.length > 0) ? rows : drop('position grid', value);
 }
 

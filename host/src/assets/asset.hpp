@@ -17,4 +17,7 @@ struct Asset {
 // The table generated from the UI build at build time (embedded_assets.cpp).
 std::span<const Asset> embeddedAssets() noexcept;
 
+// The Content-Security-Policy header value the embedded files are served with (generated with the table).
+std::string_view embeddedContentSecurityPolicy() noexcept;
+
 }  // namespace quorin::assets

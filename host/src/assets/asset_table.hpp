@@ -9,12 +9,15 @@ namespace quorin::assets {
 
 inline constexpr std::string_view kEntryPage = "/index.html";
 
-// Read-only view of an asset table with the lookup rule of the asset scheme.
+// Read-only view of an asset table with the lookup rule of the asset scheme, and the
+// Content-Security-Policy its files are served with.
 class AssetTable {
 public:
-    explicit AssetTable(std::span<const Asset> entries) noexcept : entries_(entries) {}
+    explicit AssetTable(std::span<const Asset> entries, std::string_view contentSecurityPolicy = {}) noexcept
+        : entries_(entries), contentSecurityPolicy_(contentSecurityPolicy) {}
 
     std::span<const Asset> entries() const noexcept { return entries_; }
+    std::string_view contentSecurityPolicy() const noexcept { return contentSecurityPolicy_; }
 
     // The entry whose path is exactly `path`, or nullptr.
     const Asset* find(std::string_view path) const noexcept;
@@ -27,6 +30,7 @@ private:
     const Asset* findJoined(std::string_view path, std::string_view suffix) const noexcept;
 
     std::span<const Asset> entries_;
+    std::string_view contentSecurityPolicy_;
 };
 
 }  // namespace quorin::assets

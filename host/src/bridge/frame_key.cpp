@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 
@@ -23,9 +24,13 @@ std::string newFrameKey() {
 }
 
 std::optional<std::string_view> mainFrameCall(std::string_view message, std::string_view key) noexcept {
-    if (key.empty() || message.size() <= key.size() || !message.starts_with(key) || message[key.size()] != '\n') {
-        return std::nullopt;
+    if (key.empty() || message.size() <= key.size() || message[key.size()] != '\n') return std::nullopt;
+    // Every byte, whatever the first difference: how long a refusal takes says nothing about the key.
+    unsigned difference = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        difference |= static_cast<unsigned char>(message[i]) ^ static_cast<unsigned char>(key[i]);
     }
+    if (difference != 0) return std::nullopt;
     return message.substr(key.size() + 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "environment.hpp"
 #include "process_end.hpp"
+#include "service_manager.hpp"
 
 #include <glib.h>
 
@@ -26,6 +27,11 @@ std::string relaunchCommand(std::string_view appImage) {
 }
 
 void relaunchAppImage() {
+    // The service manager starts the successor itself, which keeps it the service's main process.
+    if (underServiceManager()) {
+        std::fputs("[relaunch] asking the service manager for a new terminal\n", stdout);
+        endForServiceRestart();
+    }
     const std::optional<std::string> appImage = textVariable("APPIMAGE");
     if (!appImage || appImage->empty()) {
         std::fputs("[relaunch] APPIMAGE env var not set, cannot relaunch\n", stdout);

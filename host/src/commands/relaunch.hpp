@@ -11,8 +11,9 @@ std::string shellQuote(std::string_view text);
 // The shell command that starts the application image at `appImage` once this process has gone.
 std::string relaunchCommand(std::string_view appImage);
 
-// Starts the application image named by APPIMAGE anew through `sh` and ends this process with
-// status 0. Without a usable APPIMAGE it ends the process with status 1. Returns only when the
+// Under a service manager, ends this process with the status that the unit restarts at once.
+// Otherwise starts the application image named by APPIMAGE anew through `sh` and ends this process
+// with status 0; without a usable APPIMAGE it ends the process with status 1. Returns only when the
 // shell cannot be started, after logging why.
 void relaunchAppImage();
 

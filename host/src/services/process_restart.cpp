@@ -1,5 +1,7 @@
 #include "services/process_restart.hpp"
 
+#include "service_manager.hpp"
+
 #include <glib.h>
 #include <unistd.h>
 
@@ -8,6 +10,10 @@
 namespace quorin::services {
 
 std::string restartHost() {
+    if (underServiceManager()) {
+        std::fprintf(stderr, "terminal-app: restarting through the service manager\n");
+        endForServiceRestart();
+    }
     const char* image = g_getenv("APPIMAGE");
     g_autofree char* self = nullptr;
     if (image == nullptr || *image == '\0') {

@@ -1,10 +1,13 @@
 #include "updater/deadline.hpp"
 
+#include <algorithm>
+
 namespace quorin::updater {
 
 std::chrono::seconds downloadDeadline(std::uint64_t size) noexcept {
     const std::uint64_t seconds = size / kMinimumDownloadRate + (size % kMinimumDownloadRate != 0 ? 1 : 0);
-    return kDownloadAllowance + std::chrono::seconds(static_cast<std::chrono::seconds::rep>(seconds));
+    const auto longest = static_cast<std::uint64_t>((kLongestDownloadDeadline - kDownloadAllowance).count());
+    return kDownloadAllowance + std::chrono::seconds(static_cast<std::chrono::seconds::rep>(std::min(seconds, longest)));
 }
 
 CancelTimer::CancelTimer(GCancellable* cancellable, std::chrono::steady_clock::duration after) {

@@ -17,7 +17,12 @@ inline constexpr std::uint64_t kMinimumDownloadRate = 64 * 1024;  // bytes per s
 // Time for what precedes the body whatever its size: name lookup, TLS, redirects, the server's answer.
 inline constexpr std::chrono::seconds kDownloadAllowance{30};
 
-// How long a download of `size` bytes may take in all: the allowance plus the size at the minimum rate.
+// The longest deadline, whatever size a manifest claims (a size of 5 GiB and more): it also keeps the
+// timer's clock arithmetic far from overflowing.
+inline constexpr std::chrono::seconds kLongestDownloadDeadline = std::chrono::hours(24);
+
+// How long a download of `size` bytes may take in all: the allowance plus the size at the minimum rate,
+// at most `kLongestDownloadDeadline`.
 std::chrono::seconds downloadDeadline(std::uint64_t size) noexcept;
 
 // Cancels `cancellable` once `after` has passed, unless the timer is destroyed first.

@@ -81,6 +81,10 @@ bool MainWindow::devtoolsOpen() const {
 }
 
 void MainWindow::setDevtoolsOpen(bool open) {
+    if (!kDevtools) {
+        g_printerr("terminal-app: developer tools are not part of this build\n");
+        return;
+    }
     if (open) {
         webkit_web_inspector_show(inspector_.get());
     } else {

@@ -23,8 +23,7 @@ NavigationDecision decideNavigation(const NavigationRequest& request) noexcept {
     if (isLocalOrigin(request.uri)) {
         return request.kind == NavigationKind::Navigation ? NavigationDecision::Allow : NavigationDecision::Refuse;
     }
-    const bool elsewhere =
-        request.kind == NavigationKind::NewWindow || request.ctrl || request.shift || request.middleButton;
+    const bool elsewhere = request.kind == NavigationKind::NewWindow || request.ctrl || request.shift;
     if (request.linkClick && elsewhere && hasOutsideScheme(request.uri)) return NavigationDecision::OpenOutside;
     return NavigationDecision::Refuse;
 }

@@ -14,9 +14,8 @@ struct NavigationRequest {
     NavigationKind kind;
     std::string_view uri;
     bool linkClick;   // the operator clicked a link (not a script, a form or a reload)
-    bool ctrl;        // modifier keys and mouse button of that click
+    bool ctrl;        // modifier keys of that click
     bool shift;
-    bool middleButton;
 };
 
 enum class NavigationDecision {
@@ -26,8 +25,8 @@ enum class NavigationDecision {
 };
 
 // The view holds only the UI: documents of the local origin load, in any frame; a link to another
-// origin that the operator clicked to open elsewhere (target "_blank", Ctrl, Shift or the middle
-// button) and whose scheme is http, https, mailto or tel goes to the system's handler; everything
+// origin that the operator clicked to open elsewhere (target "_blank", Ctrl or Shift; the middle
+// button is no such request) and whose scheme is http, https, mailto or tel goes to the system's handler; everything
 // else is refused.
 NavigationDecision decideNavigation(const NavigationRequest& request) noexcept;
 

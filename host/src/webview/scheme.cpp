@@ -18,9 +18,10 @@ void finishWithError(WebKitURISchemeRequest* request, GIOErrorEnum code, const c
     webkit_uri_scheme_request_finish_error(request, error);
 }
 
-// `body` (possibly empty, for HEAD) with a status line and the headers that describe the file.
-void finish(WebKitURISchemeRequest* request, int status, const char* reason, GBytes* body, const char* contentType,
-            std::size_t contentLength) {
+// `body` (possibly empty, for HEAD) with a status line, the headers that describe the file and the
+// UI's Content-Security-Policy, which keeps the page from loading anything it has no business with.
+void finish(WebKitURISchemeRequest* request, const assets::AssetTable& assets, int status, const char* reason,
+            GBytes* body, const char* contentType, std::size_t contentLength) {
     g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(body);
     g_autoptr(WebKitURISchemeResponse) response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
@@ -30,12 +31,15 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, GBy
     soup_message_headers_replace(headers, "Content-Type", contentType);
     soup_message_headers_replace(headers, "Content-Length", std::to_string(contentLength).c_str());
     if (status == 405) soup_message_headers_replace(headers, "Allow", "GET, HEAD");
+    const std::string policy(assets.contentSecurityPolicy());
+    if (!policy.empty()) soup_message_headers_replace(headers, "Content-Security-Policy", policy.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
 // Decompresses the file for this one response; the stream owns the bytes until WebKit drops it.
-void respond(WebKitURISchemeRequest* request, const assets::Asset& asset, bool withBody) {
+void respond(WebKitURISchemeRequest* request, const assets::AssetTable& assets, const assets::Asset& asset,
+             bool withBody) {
     std::unique_ptr<guchar, decltype(&g_free)> body(static_cast<guchar*>(g_malloc(asset.size)), g_free);
     if (!assets::decompressInto(asset, {body.get(), asset.size})) {
         g_printerr("terminal-app: embedded file %.*s is corrupt\n", static_cast<int>(asset.path.size()),
@@ -44,7 +48,7 @@ void respond(WebKitURISchemeRequest* request, const assets::Asset& asset, bool w
         return;
     }
     g_autoptr(GBytes) bytes = withBody ? g_bytes_new_take(body.release(), asset.size) : g_bytes_new(nullptr, 0);
-    finish(request, 200, "OK", bytes, asset.contentType, asset.size);
+    finish(request, assets, 200, "OK", bytes, asset.contentType, asset.size);
 }
 
 void handleRequest(WebKitURISchemeRequest* request, gpointer data) {
@@ -58,7 +62,7 @@ void handleRequest(WebKitURISchemeRequest* request, gpointer data) {
     if (method != "GET" && method != "HEAD") {
         static constexpr std::string_view kRefusal = "method not allowed\n";
         g_autoptr(GBytes) body = g_bytes_new_static(kRefusal.data(), kRefusal.size());
-        finish(request, 405, "Method Not Allowed", body, "text/plain; charset=utf-8", kRefusal.size());
+        finish(request, *assets, 405, "Method Not Allowed", body, "text/plain; charset=utf-8", kRefusal.size());
         return;
     }
     const char* rawPath = webkit_uri_scheme_request_get_path(request);
@@ -68,7 +72,7 @@ void handleRequest(WebKitURISchemeRequest* request, gpointer data) {
         finishWithError(request, G_IO_ERROR_NOT_FOUND, "not found");
         return;
     }
-    respond(request, *asset, method == "GET");
+    respond(request, *assets, *asset, method == "GET");
 }
 
 }  // namespace

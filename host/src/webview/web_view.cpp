@@ -22,7 +22,6 @@ NavigationRequest describe(WebKitNavigationAction* action, WebKitPolicyDecisionT
                      webkit_navigation_action_is_user_gesture(action),
         .ctrl = (modifiers & GDK_CONTROL_MASK) != 0,
         .shift = (modifiers & GDK_SHIFT_MASK) != 0,
-        .middleButton = webkit_navigation_action_get_mouse_button(action) == 2,
     };
 }
 
@@ -71,7 +70,7 @@ WebKitWebView* createWebView(WebKitWebContext* context, bool automation) {
                                               "is-controlled-by-automation", automation, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, kDevtools);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);

@@ -8,6 +8,10 @@
 
 namespace quorin::webview {
 
+// Whether this build has the developer tools (the QUORIN_DEVTOOLS setting). A station built without
+// them can promise that nobody at its keyboard opens a console in the UI's origin.
+inline constexpr bool kDevtools = QUORIN_DEVTOOLS_ENABLED;
+
 // The web context of the UI: per-user data and cache directories named by the identifier, no
 // resource cache, the web process sandbox on, and the embedded assets served under the private
 // scheme. `assets` must outlive the context.
@@ -15,7 +19,7 @@ GObjectPtr<WebKitWebContext> createWebContext(const config::HostConfig& host, co
 
 // A web view in `context` that writes the page's console to standard output, never leaves the UI's
 // origin (links that leave it go to the system's handler), shows no context menu and has the
-// developer tools (opened by the host command only). `automation`: the view is driven by a
+// developer tools when the build has them (opened by the host command only). `automation`: the view is driven by a
 // WebDriver session (test builds). The returned widget is floating, for a container to take.
 WebKitWebView* createWebView(WebKitWebContext* context, bool automation);
 

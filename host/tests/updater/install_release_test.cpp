@@ -215,7 +215,9 @@ TEST(DownloadDeadline, IsTheAllowancePlusTheSizeAtTheMinimumRate) {
         {kMinimumDownloadRate, 31},
         {kMinimumDownloadRate + 1, 32},
         {100 * 1024 * 1024, 30 + 1600},
-        {std::numeric_limits<std::uint64_t>::max(), 30 + (std::int64_t{1} << 48)},
+        {(kLongestDownloadDeadline.count() - 30) * kMinimumDownloadRate, 24 * 3600},
+        {(kLongestDownloadDeadline.count() - 30) * kMinimumDownloadRate + 1, 24 * 3600},
+        {std::numeric_limits<std::uint64_t>::max(), 24 * 3600},
     };
     for (const Case& c : cases) EXPECT_EQ(downloadDeadline(c.size).count(), c.seconds) << c.size;
 }

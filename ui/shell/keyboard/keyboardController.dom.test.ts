@@ -5,7 +5,7 @@ import { keyboardVisible } from '../../state/interaction';
 import { FOCUS_LOSS_WAIT_MS, KeyboardController } from './keyboardController';
 import { keyboardTarget } from './keyboardTarget';
 import { loadWidget } from './loadWidget';
-import { numericLayout, textLayout } from './layouts';
+import { numericLayout, textLayout, wholeNumberLayout } from './layouts';
 
 let controller: KeyboardController;
 let widget: SimpleKeyboard;
@@ -42,12 +42,12 @@ function press(...keys: string[]): void {
   for (const key of keys) widget.handleButtonClicked(key);
 }
 
-/** What the widget shows: a text layer, or "numeric". */
+/** What the widget shows: a text layer, "numeric", or "whole" (the number pad without a decimal point). */
 function shown(): string {
   const { layout, layoutName, theme } = widget.options;
-  if (layout === numericLayout) {
+  if (layout === numericLayout || layout === wholeNumberLayout) {
     expect(theme).toBe('hg-theme-default qrn-keyboard qrn-keyboard-numpad');
-    return 'numeric';
+    return layout === numericLayout ? 'numeric' : 'whole';
   }
   expect(layout).toBe(textLayout);
   expect(theme).toBe('hg-theme-default qrn-keyboard');
@@ -69,7 +69,8 @@ describe('layers and layouts', () => {
     { keys: ['{shift}', '{numpad}', '{abc}'], target: '<input type="text">', shows: 'shift' },
     { keys: ['{numpad}'], target: '<input type="password">', shows: 'numeric' },
     { keys: ['{numpad}', '{abc}'], target: '<input type="password">', shows: 'default' },
-    { keys: ['{abc}'], target: '<input type="number">', shows: 'numeric' }
+    { keys: ['{abc}'], target: '<input type="number">', shows: 'whole' },
+    { keys: ['{numpad}', '{abc}'], target: '<input type="number" step="0.1">', shows: 'numeric' }
   ])('$keys with target $target shows $shows', ({ keys, target, shows }) => {
     if (target) field(target).focus();
     press(...keys);
@@ -83,7 +84,11 @@ describe('layers and layouts', () => {
     { markup: '<input type="email">', shows: 'default' },
     { markup: '<input type="search">', shows: 'default' },
     { markup: '<textarea></textarea>', shows: 'default' },
-    { markup: '<input type="number">', shows: 'numeric' }
+    { markup: '<input type="number">', shows: 'whole' },
+    { markup: '<input type="number" step="1">', shows: 'whole' },
+    { markup: '<input type="number" step="x">', shows: 'whole' },
+    { markup: '<input type="number" step="any">', shows: 'numeric' },
+    { markup: '<input type="number" step="0.5">', shows: 'numeric' }
   ])('focus on $markup shows the keyboard with the $shows layout', ({ markup, shows }) => {
     press('{numpad}');
     const element = field(markup);
@@ -146,11 +151,18 @@ describe('typing into the target', () => {
     expect(input.selectionStart).toBe(2);
   });
 
-  it('keeps a number being typed that the field cannot hold yet', () => {
-    const number = field('<input type="number">');
+  it('keeps a number being typed that the field cannot hold yet, showing its last value meanwhile', () => {
+    const number = field('<input type="number" step="any" value="25">');
+    const seen: string[] = [];
+    number.addEventListener('input', () => seen.push(number.value));
     number.focus();
-    press('1', '.', '5');
-    expect(number.value).toBe('1.5');
+    press('7', '.');
+    expect(number.value).toBe('257');
+    press('5');
+    expect(number.value).toBe('257.5');
+    press('{bksp}', '{bksp}');
+    expect(number.value).toBe('257');
+    expect(seen).toEqual(['257', '257.5', '257']);
   });
 
   it("another field's selection event does not move where the target is typed", () => {

@@ -2,7 +2,17 @@ import type { KeyboardOptions, SimpleKeyboard } from 'simple-keyboard';
 import { get } from 'svelte/store';
 import { keyboardVisible } from '../../state/interaction';
 import { isEligibleField, keyboardTarget, type KeyboardField } from './keyboardTarget';
-import { keyLabels, numericLayout, numericTheme, textLayout, textTheme, type TextLayer } from './layouts';
+import { keyLabels, numericLayout, numericTheme, textLayout, textTheme, wholeNumberLayout, type TextLayer } from './layouts';
+
+const isNumberInput = (field: KeyboardField): field is HTMLInputElement =>
+  field instanceof HTMLInputElement && field.type === 'number';
+
+/** A number input takes decimals when its step allows them; without a step it counts in whole numbers. */
+function takesDecimals(input: HTMLInputElement): boolean {
+  const step = input.step.trim().toLowerCase();
+  const size = Number(step);
+  return step === 'any' || (step !== '' && Number.isFinite(size) && size > 0 && !Number.isInteger(size));
+}
 
 /** A tap moves the focus away and back; only a focus that stays away this long closes the keyboard. */
 export const FOCUS_LOSS_WAIT_MS = 150;
@@ -68,9 +78,9 @@ export class KeyboardController {
     keyboardTarget.set(null);
   }
 
-  /** The numeric pad for a number input, else the text layout at the current layer. */
+  /** The number pad for a number input (with a decimal point where it takes one), else the text layout. */
   setLayout(field: KeyboardField): void {
-    if (field instanceof HTMLInputElement && field.type === 'number') this.showNumeric();
+    if (isNumberInput(field)) this.showNumeric(takesDecimals(field));
     else this.showTextLayer();
   }
 
@@ -78,6 +88,12 @@ export class KeyboardController {
     const target = get(keyboardTarget);
     if (!target) return;
     target.value = text;
+    if (target.value !== text && isNumberInput(target)) {
+      // A number input cannot hold a number still being typed ("257."): it would read empty. It keeps
+      // its last value until the next key completes the number.
+      target.value = this.knownValue;
+      return;
+    }
     this.knownValue = target.value;
     const caret = this.widget?.getCaretPosition() ?? null;
     // Writing the value puts the field's caret at the end; keep it where the keyboard types.
@@ -98,7 +114,7 @@ export class KeyboardController {
         this.showTextLayer();
         break;
       case '{numpad}':
-        this.showNumeric();
+        this.showNumeric(true);
         break;
       case '{abc}':
         if (target) this.setLayout(target);
@@ -125,8 +141,8 @@ export class KeyboardController {
     this.widget?.setOptions({ layout: textLayout, layoutName: this.layer, theme: textTheme });
   }
 
-  private showNumeric(): void {
-    this.widget?.setOptions({ layout: numericLayout, layoutName: 'default', theme: numericTheme });
+  private showNumeric(withPoint: boolean): void {
+    this.widget?.setOptions({ layout: withPoint ? numericLayout : wholeNumberLayout, layoutName: 'default', theme: numericTheme });
   }
 
   /**

@@ -36,6 +36,11 @@ export const numericLayout: KeyboardLayout = {
   default: ['7 8 9', '4 5 6', '1 2 3', '0 . {abc} {bksp} {close}']
 };
 
+/** The number pad of a field that takes whole numbers only: no decimal point to offer. */
+export const wholeNumberLayout: KeyboardLayout = {
+  default: ['7 8 9', '4 5 6', '1 2 3', '0 {abc} {bksp} {close}']
+};
+
 /** The widget's own theme class: `theme` replaces it, so every theme names it again. */
 const widgetTheme = 'hg-theme-default';
 export const textTheme = `${widgetTheme} qrn-keyboard`;

@@ -118,7 +118,7 @@ export class RestartOptions {
     void attempt.pending.outcome.then((outcome) => {
       if (outcome.kind !== 'error' || this.attempt !== attempt) return;
       console.warn(`${action.type} refused by the station: ${outcome.error}`);
-      this.end(fillPlaceholders(text('RestartRefused'), { error: outcome.error }));
+      this.end(fillPlaceholders(text('StationRefused'), { error: outcome.error }));
     });
     try {
       await attempt.pending.sent;
