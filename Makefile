@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: deps build test run bench fuzz clean package release test-package
+.PHONY: deps build test test-reliability soak run bench fuzz clean package release test-package
 
 deps:
 	scripts/install-deps
@@ -31,6 +31,15 @@ build: deps
 
 test: build
 	scripts/test
+
+# The reliability suite in its full form (its short form is part of `make test`) and the short fuzzing of
+# the host's parsers, about 35 minutes.
+test-reliability: build
+	scripts/reliability
+
+# Hours at the line rate (SOAK_HOURS, default 4); not part of any test run.
+soak: build
+	scripts/soak
 
 run: build
 	scripts/run

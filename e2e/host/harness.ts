@@ -193,6 +193,25 @@ async function startOpenbox(display: string): Promise<GroupProcess> {
   return manager;
 }
 
+/**
+ * Xvfb with openbox managing it; both are pushed to `started`. Seldom openbox cannot open a display that
+ * Xvfb has just announced: then both are replaced.
+ */
+async function startScreen(started: GroupProcess[], size: string): Promise<string> {
+  for (let attempt = 1; ; attempt++) {
+    const { server, display } = await startXvfb(size);
+    try {
+      const manager = await startOpenbox(display);
+      started.push(server, manager);
+      return display;
+    } catch (error) {
+      await server.stop();
+      if (attempt === 3) throw error;
+      console.log(`${error instanceof Error ? error.message : String(error)}; starting another Xvfb`);
+    }
+  }
+}
+
 export type Frame = { at: number; connection: number; message: unknown };
 
 /** A minimal backend on port 8888 that records every decoded frame the UI sends. */
@@ -320,9 +339,7 @@ export class Station {
           ...options.simulator
         });
       }
-      const { server, display } = await startXvfb(options.screen ?? '1280x800');
-      screen.push(server);
-      screen.push(await startOpenbox(display));
+      const display = await startScreen(screen, options.screen ?? '1280x800');
       return new Station(simLog, display, screen, simulator, recorder);
     } catch (error) {
       await recorder?.stop();

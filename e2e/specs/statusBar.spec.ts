@@ -106,4 +106,29 @@ test.describe('status bar', () => {
       })
       .toBeLessThan(2);
   });
+
+  test('while the backend is away, its cloud state, info text and recording message are not shown as current', async ({ page, backend }, testInfo) => {
+    const sim = await backend.start();
+    await page.goto('/');
+    await expect(page).toHaveURL(/\/home$/);
+    sim.station.setRecordingState('default', { state: 'dont_record', message: 'Station 2 nicht aufnehmen' });
+    sim.station.setInfoText('Prüfplatz 3 bereit');
+    const bar = page.locator('footer');
+    const message = page.getByRole('status', { name: 'Station status' });
+    await expect(bar.getByText('Verbunden mit Quorin AI Cloud')).toBeVisible();
+    await expect(message).toHaveText('Station 2 nicht aufnehmen');
+
+    await sim.drop();
+    await expect(bar.getByText('Nicht mit dem Backend verbunden')).toBeVisible();
+    await expect(bar).toHaveCSS('background-color', 'rgb(245, 146, 47)');
+    await page.screenshot({ path: testInfo.outputPath('backend-away.png') });
+    await expect(bar.getByText('Verbunden mit Quorin AI Cloud')).toHaveCount(0);
+    await expect(bar.getByText('Prüfplatz 3 bereit')).toHaveCount(0);
+    await expect(message).toHaveCount(0);
+
+    await sim.restore();
+    await expect(bar.getByText('Verbunden mit Quorin AI Cloud')).toBeVisible();
+    await expect(bar.getByText('Prüfplatz 3 bereit')).toBeVisible();
+    await expect(message).toHaveText('Station 2 nicht aufnehmen');
+  });
 });

@@ -67,10 +67,12 @@ describe('pictures on demand', { timeout: 20000 }, () => {
     await client.request('ping', null, 'pong');
     assert.equal(sim.picturesEncoded, encodedAtStart, 'announcing a part encodes nothing');
     const latest = sim.sendPart({ perspectives: [{ perspective: 5, annotations: [{ label: 'dent', coordinates: [{ x: 10, y: 10 }, { x: 60, y: 10 }, { x: 60, y: 60 }] }] }] });
+    const servedBefore = sim.picturesServed;
     const response = await fetch(`http://localhost:${sim.imagePort}/frame/5/0`);
     assert.equal(response.status, 200);
     await response.arrayBuffer();
     assert.equal(sim.picturesEncoded, encodedAtStart + 1, `only the picture of ${latest.serialNumber} is made`);
+    assert.equal(sim.picturesServed, servedBefore + 1);
   });
 });
 

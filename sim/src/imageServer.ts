@@ -25,7 +25,8 @@ function pathOf(target: string | undefined): string | null {
 export function imageRequestHandler(
   pictureFor: (perspective: number, index: number) => PictureSpec | undefined,
   pictures: PictureCache,
-  log: SimLog
+  log: SimLog,
+  served: () => void = () => undefined
 ) {
   return (request: IncomingMessage, response: ServerResponse): void => {
     if (request.method !== 'GET' && request.method !== 'HEAD') {
@@ -45,6 +46,7 @@ export function imageRequestHandler(
         if (response.destroyed) return;
         response.writeHead(200, { 'Content-Type': 'image/jpeg', 'Content-Length': jpeg.length, 'Cache-Control': 'no-store' });
         response.end(request.method === 'HEAD' ? undefined : jpeg);
+        served();
       },
       (error: unknown) => {
         log.info(`picture ${perspective}/${index} failed: ${error instanceof Error ? error.message : String(error)}`);

@@ -84,6 +84,7 @@ export class Simulator {
   private wsServers: Server[] = [];
   private imageServers: Server[] = [];
   private nextClient = 0;
+  private served = 0;
   private up = false;
   private playing = false;
   private actualPort: number;
@@ -107,7 +108,7 @@ export class Simulator {
     this.pictures = pictures;
     this.feed = new PartFeed(settings, this.station, link, pictures, rng, this.log);
     this.autoplay = new Autoplay(settings, this.station, this.feed, rng, this.log);
-    this.imageHandler = imageRequestHandler((p, i) => this.feed.pictureFor(p, i), pictures, this.log);
+    this.imageHandler = imageRequestHandler((p, i) => this.feed.pictureFor(p, i), pictures, this.log, () => (this.served += 1));
   }
 
   /** Starts listening; autoplay runs when the settings ask for it. Fails plainly when a port is taken. */
@@ -252,6 +253,11 @@ export class Simulator {
   clearReceived(): void {
     this.received.length = 0;
     this.keptBytes = 0;
+  }
+
+  /** How many pictures the image server has answered with so far. */
+  get picturesServed(): number {
+    return this.served;
   }
 
   /** How many pictures the image server has encoded so far. */

@@ -2,7 +2,7 @@ import { fireEvent, render, screen, within } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
-import { operationalModus } from '../state/configStore';
+import { isStateCurrent, operationalModus } from '../state/configStore';
 import { overlaysVisible } from '../state/overlays';
 import { changingProductTypeMessage, isChangingProductType } from '../state/productTypeChangeStore';
 import { recordingState, recordingStateMessage } from '../state/recordingStateStore';
@@ -32,6 +32,7 @@ beforeEach(() => {
   operationalModus.set('Default');
   overlaysVisible.set(true);
   isChangingProductType.set(false);
+  isStateCurrent.set(true);
 });
 
 afterEach(() => {
@@ -123,5 +124,21 @@ describe('status message', () => {
     expect(screen.getByRole('status').getAttribute('aria-live')).toBe('polite');
     await report('dont_record', ' \n\n');
     expect(screen.queryByRole('status')).toBeNull();
+  });
+});
+
+describe('while the backend is away', () => {
+  it('shows neither the last message nor the setup error dialog, and shows the state again once it answers', async () => {
+    render(StationStatus);
+    await report('dont_record', 'Nicht aufnehmen');
+    isStateCurrent.set(false);
+    await tick();
+    expect(screen.queryByRole('status')).toBeNull();
+    await report('setup_error');
+    expect(dialog()).toBeNull();
+
+    isStateCurrent.set(true);
+    await tick();
+    expect(dialog()).not.toBeNull();
   });
 });

@@ -1,6 +1,6 @@
 import { decodeFrame, encodeFrame, type FrameBytes } from './codec';
 import { formatLogTimestamp } from './logTimestamp';
-import { payloadForLog } from './logPayload';
+import { payloadForLog, typeForLog } from './logPayload';
 import { quietMessageTypes, type IncomingPayload } from './protocol';
 
 export interface ConnectionConfig {
@@ -119,7 +119,7 @@ export abstract class WebSocketService {
     const { type, payload } = decodeFrame(data);
     if (!quietMessageTypes.has(type)) {
       const bytes = (data as ArrayBuffer | ArrayBufferView).byteLength;
-      console.log(`${formatLogTimestamp()} [ws] ← ${type}`, payloadForLog(type, payload, bytes));
+      console.log(`${formatLogTimestamp()} [ws] ← ${typeForLog(type)}`, payloadForLog(type, payload, bytes));
     }
     this.clearTimeout(type, payload);
     const handlers = this.messageCallbacks.get(type);

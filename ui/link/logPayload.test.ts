@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { LOG_PAYLOAD_CHARS, payloadForLog } from './logPayload';
+import { LOG_PAYLOAD_CHARS, LOG_TYPE_CHARS, payloadForLog, typeForLog } from './logPayload';
 
 const big = 'x'.repeat(8 * 1024 * 1024);
 
@@ -32,5 +32,13 @@ describe('payloadForLog', () => {
   it('starts the cut text as the JSON text of the payload starts', () => {
     const shown = payloadForLog('recording_state', { modus: 'default', message: big }, 1) as string;
     expect(shown.startsWith('{"modus":"default","message":"xxx')).toBe(true);
+  });
+});
+
+describe('typeForLog', () => {
+  it('shows a protocol type whole and cuts a longer one, saying its length', () => {
+    expect(typeForLog('confirm_loop_setup_error')).toBe('confirm_loop_setup_error');
+    expect(typeForLog('t'.repeat(LOG_TYPE_CHARS))).toBe('t'.repeat(LOG_TYPE_CHARS));
+    expect(typeForLog('x'.repeat(70_000))).toBe(`${'x'.repeat(LOG_TYPE_CHARS)}… (70000 characters)`);
   });
 });

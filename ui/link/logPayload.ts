@@ -90,6 +90,14 @@ export function payloadForLog(type: string, payload: unknown, messageBytes: numb
   return out.cut ? `${out.text()}… ${messageBytes} bytes` : out.text();
 }
 
+/** The longest message type a log line shows whole; the protocol's own types are far shorter. */
+export const LOG_TYPE_CHARS = 64;
+
+/** A message type as a log line shows it: the type a backend sent may be of any length. */
+export function typeForLog(type: string): string {
+  return type.length <= LOG_TYPE_CHARS ? type : `${type.slice(0, LOG_TYPE_CHARS)}… (${type.length} characters)`;
+}
+
 /** A received value that is dropped, as text for the line that says so: JSON text, cut at the limit. */
 export function valueForLog(value: unknown): string {
   const out = new BoundedText();

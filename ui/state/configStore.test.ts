@@ -105,6 +105,7 @@ afterEach(() => {
   config.uiLocale.set('de-DE');
   config.configStamps.set({ frameworkVersion: '', modelUpdatedAt: null, configUpdatedAt: null });
   config.configReceivedCount.set(0);
+  config.isStateCurrent.set(false);
   vi.restoreAllMocks();
 });
 
@@ -237,6 +238,24 @@ describe('ConfigStore, partial updates', () => {
     }
     fake.receive('cycle_complete', []);
     expect(get(config.positionMatchGrid)).toBeNull();
+  });
+});
+
+describe('ConfigStore, whether the state is current', () => {
+  it('is current from a configuration until the connection drops, and again from the next configuration', () => {
+    fake.setConnected(true);
+    expect(get(config.isStateCurrent)).toBe(false);
+    fake.receive('config', FULL);
+    expect(get(config.isStateCurrent)).toBe(true);
+    fake.setConnected(false);
+    expect(get(config.isStateCurrent)).toBe(false);
+    fake.setConnected(true);
+    fake.receive('is_online', true);
+    expect(get(config.isStateCurrent)).toBe(false);
+    fake.receive('config', FULL);
+    expect(get(config.isStateCurrent)).toBe(true);
+    service.cleanup();
+    expect(get(config.isStateCurrent)).toBe(true);
   });
 });
 

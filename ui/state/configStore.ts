@@ -47,6 +47,11 @@ export const positionMatchGrid = writable<PositionMatchGrid | null>(null);
 export const configStamps = writable<ConfigStamps>({ frameworkVersion: '', modelUpdatedAt: null, configUpdatedAt: null });
 export const configReceivedCount = writable(0);
 export const isConfigLoaded = writable(false);
+/**
+ * Whether what the stores hold is what the backend says now: false from a lost connection until the
+ * backend's next configuration has arrived, so that views do not show the station's last words as current.
+ */
+export const isStateCurrent = writable(false);
 
 type Fields = Record<string, unknown>;
 
@@ -109,6 +114,7 @@ function applyConfig(payload: unknown): void {
   // After the stamps: whoever sees the count rise finds the new stamps in place.
   configReceivedCount.update((count) => count + 1);
   isConfigLoaded.set(true);
+  isStateCurrent.set(true);
 }
 
 /** Keeps what the backend's configuration says, plus the later product type, grid and position updates. */
@@ -119,13 +125,16 @@ export class ConfigStore extends StoreService {
       connection.on('product_type', (_type, payload) => {
         if (typeof payload === 'string') currentProductType.set(payload);
       }),
+      connection.onConnectionChange((connected) => {
+        if (!connected) isStateCurrent.set(false);
+      }),
       connection.on('config', (_type, payload) => applyConfig(payload)),
       connection.on('grid_layout', (_type, payload) => gridLayout.set(checkedGridLayout(payload))),
       connection.on('cycle_complete', (_type, payload) => positionMatchGrid.set(checkedPositionGrid(payload)))
     );
   }
 
-  /** Texts, locale, stamps and the receive count survive, so a reset keeps the screen's language. */
+  /** Texts, locale, stamps, the receive count and whether the state is current survive: a reset keeps the screen's language. */
   protected onCleanup(): void {
     this.unsubscribeAll();
     productTypes.set([]);

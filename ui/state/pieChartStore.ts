@@ -7,6 +7,7 @@ import { fillCountPlaceholder } from './uiTexts';
 import { PieChartAggregator, type CountMap, type PartReport } from './pieChartAggregator';
 import { buildPieSlices } from './pieSlices';
 import { valueForLog } from '../link/logPayload';
+import { isRecord } from './recordChecks';
 
 export interface WindowOption {
   label: string;
@@ -57,10 +58,6 @@ export const windowOptions = derived(pieChartConfig, (config): WindowOption[] =>
 export const pieSlices = derived([pieCounts, pieChartConfig], ([counts, config]) =>
   config ? buildPieSlices(counts) : []
 );
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** A report with only its numeric counts, or null when the payload cannot be counted. */
 function toReport(payload: unknown, type: string): PartReport | null {

@@ -42,7 +42,9 @@ describe('popup', () => {
     ['message that is no text', { message: { html: 'x' } }, null],
     ['modal flag as text', { message: 'x', is_modal: 'yes' }, null],
     ['confirm text that is a number', { message: 'x', confirm_text: 1 }, null],
-    ['a list', ['x'], null]
+    ['a list', ['x'], null],
+    // Spread into a record, each of its bytes became a field: megabytes of them froze WebKit's page for seconds.
+    ['binary data', new Uint8Array(1024), null]
   ])('%s', (_name, value, expected) => {
     expect(checkedPopup(value)).toEqual(expected);
   });

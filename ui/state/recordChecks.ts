@@ -8,8 +8,9 @@ import { valueForLog } from '../link/logPayload';
 
 type Fields = Record<string, unknown>;
 
+/** A map of fields: not a list, and not binary data (MessagePack's bin arrives as a Uint8Array, whose every byte would be a field). */
 export const isRecord = (value: unknown): value is Fields =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
+  typeof value === 'object' && value !== null && !Array.isArray(value) && !ArrayBuffer.isView(value);
 
 const isCount = (value: unknown): value is number => Number.isInteger(value) && (value as number) >= 0;
 const isOptional = (value: unknown, check: (present: unknown) => boolean): boolean =>

@@ -19,6 +19,9 @@ function start(controller = new AbortController()) {
   return outcome;
 }
 
+/** Connection observers of the test bed itself: the fake connection's state mirror and the configuration store's. */
+const OBSERVERS_AT_REST = 2;
+
 /** The handlers and timers a run may leave behind: none once it has settled. */
 function leftovers() {
   const registered = (connection as unknown as { messageCallbacks: Map<string, unknown[]> }).messageCallbacks;
@@ -50,7 +53,7 @@ const success = `log: ${TAG} settling with success`;
 const failedWith = (message: string) => `error: ${TAG} settling with error — ${message}`;
 
 describe('runBackendUpdate without a dropped connection', () => {
-  const baseline = { observers: 1, update: 0 };
+  const baseline = { observers: OBSERVERS_AT_REST, update: 0 };
 
   it.each([
     [{ status: 'success' }, 'success', [sending, success]],
@@ -130,7 +133,7 @@ describe('runBackendUpdate across a dropped connection', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(outcome.value).toBe(expected);
     expect(log).toEqual([sending, dropped, back, expected === 'success' ? success : failedWith(expected)]);
-    expect(leftovers()).toEqual({ observers: 1, update: 0, timers: 0 });
+    expect(leftovers()).toEqual({ observers: OBSERVERS_AT_REST, update: 0, timers: 0 });
   });
 
   it('compares structured stamps by content', async () => {
@@ -183,7 +186,7 @@ describe('runBackendUpdate across a dropped connection', () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(outcome.value).toBe('Timed out waiting for backend to reconnect after update');
     expect(log).toEqual([sending, dropped, back, failedWith('Timed out waiting for backend to reconnect after update')]);
-    expect(leftovers()).toEqual({ observers: 1, update: 0, timers: 0 });
+    expect(leftovers()).toEqual({ observers: OBSERVERS_AT_REST, update: 0, timers: 0 });
   });
 
   it('still accepts a success result from the backend after the drop', async () => {
