@@ -227,24 +227,41 @@ describe('sending and logging', () => {
     service.receive('pong');
     service.receive('image_datas', [{ perspective: 0 }]);
     service.receive('is_online', true);
+    service.receive('info_text', { text: 'Bereit' });
+    await service.disconnect();
 
     const lines = log.calls().map(([, first, second]) => [first, second]);
+    const stamp = '\\d\\d\\.\\d\\d\\.\\d{4} - \\d\\d:\\d\\d:\\d\\d\\.\\d{3}';
     expect(lines).toEqual([
       ['[ws] connection state → connected', undefined],
       ['[ws] → config', ''],
       ['[ws] → product_type', 'Typ A'],
-      [expect.stringMatching(/^\d\d\.\d\d\.\d{4} - \d\d:\d\d:\d\d\.\d{3} \[ws\] ← is_online$/), true]
+      // Received lines are written together, each with the time its message arrived.
+      [expect.stringMatching(new RegExp(`^${stamp} \\[ws\\] ← is_online true\\n${stamp} \\[ws\\] ← info_text \\{"text":"Bereit"\\}$`)), undefined],
+      ['[ws] connection state → disconnected', undefined]
     ]);
     expect(log.text()).not.toMatch(/ping|pong|image_datas/);
   });
 
-  it('logs a received message with a value of megabytes cut to a few KB, naming its size', () => {
+  it('logs a received message with a value of megabytes cut to a few KB, naming its size', async () => {
     const frame = encodeFrame('recording_state', { modus: 'default', state: 'ready', message: 'x'.repeat(8 << 20) });
     service.handleMessage(frame);
+    await service.disconnect();
 
-    const [[shown]] = log.calls().filter(([, line]) => String(line).endsWith('[ws] ← recording_state')).map(([, , ...rest]) => rest);
+    const [[, shown]] = log.calls().filter(([, line]) => String(line).includes('[ws] ← recording_state'));
     expect(String(shown).length).toBeLessThan(5000);
-    expect(String(shown)).toMatch(new RegExp(`^\\{"modus":"default","state":"ready","message":"x+… ${frame.byteLength} bytes$`));
+    expect(String(shown)).toMatch(new RegExp(`\\[ws\\] ← recording_state \\{"modus":"default","state":"ready","message":"x+… ${frame.byteLength} bytes$`));
+  });
+
+  it('writes a flood of received lines in pieces, and a line waits for no more than the next keep-alive pass', async () => {
+    service.setConnected(true);
+    for (let i = 0; i < 250; i += 1) service.receive('is_online', true);
+    const written = () => log.calls().filter(([, line]) => String(line).includes('[ws] ← is_online'));
+    expect(written().map(([, text]) => String(text).split('\n').length)).toEqual([100, 100]);
+
+    await service.connect();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(written().map(([, text]) => String(text).split('\n').length)).toEqual([100, 100, 50]);
   });
 
   it('sends the unlock password but never writes it to the log', async () => {

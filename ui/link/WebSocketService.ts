@@ -2,6 +2,7 @@ import { decodeFrame, encodeFrame, type FrameBytes } from './codec';
 import { formatLogTimestamp } from './logTimestamp';
 import { payloadForLog, typeForLog } from './logPayload';
 import { quietMessageTypes, type IncomingPayload } from './protocol';
+import { ReceiveLog } from './receiveLog';
 
 export interface ConnectionConfig {
   url: string;
@@ -38,6 +39,8 @@ export abstract class WebSocketService {
   isConnected = false;
   /** Ends the keep-alive pause early when the loop is stopped. */
   private wakeKeepAlive: (() => void) | null = null;
+  /** Lines of received messages not yet written; written before any line of the connection's own. */
+  private readonly receiveLog = new ReceiveLog();
   /** Raised by every disconnect: a first attempt that outlasts one must not start the loop afterwards. */
   private disconnects = 0;
 
@@ -73,13 +76,17 @@ export abstract class WebSocketService {
       console.error('Error disconnecting WebSocket:', error);
     }
     this.updateStatus(false);
+    this.receiveLog.flush();
   }
 
   async send(type: string, payload: unknown = null, timeout: number | null = null): Promise<void> {
     if (!this.isConnected) throw new Error('WebSocket not connected');
     try {
       const bytes = encodeFrame(type, payload);
-      if (!quietMessageTypes.has(type)) console.log(`[ws] → ${type}`, payloadForLog(type, payload, bytes.byteLength));
+      if (!quietMessageTypes.has(type)) {
+        this.receiveLog.flush();
+        console.log(`[ws] → ${type}`, payloadForLog(type, payload, bytes.byteLength));
+      }
       await this.doSend(bytes);
       if (timeout !== null) this.startRequestTimeout(type, timeout);
     } catch (error) {
@@ -118,8 +125,9 @@ export abstract class WebSocketService {
   handleMessage(data: unknown): void {
     const { type, payload } = decodeFrame(data);
     if (!quietMessageTypes.has(type)) {
-      const bytes = (data as ArrayBuffer | ArrayBufferView).byteLength;
-      console.log(`${formatLogTimestamp()} [ws] ← ${typeForLog(type)}`, payloadForLog(type, payload, bytes));
+      const now = new Date();
+      const shown = payloadForLog(type, payload, (data as ArrayBuffer | ArrayBufferView).byteLength);
+      this.receiveLog.add(`${formatLogTimestamp(now)} [ws] ← ${typeForLog(type)}${shown === '' ? '' : ` ${String(shown)}`}`, now.getTime());
     }
     this.clearTimeout(type, payload);
     const handlers = this.messageCallbacks.get(type);
@@ -142,6 +150,7 @@ export abstract class WebSocketService {
   protected updateStatus(connected: boolean): void {
     if (connected === this.isConnected) return;
     this.isConnected = connected;
+    this.receiveLog.flush();
     console.log(`[ws] connection state → ${connected ? 'connected' : 'disconnected'}`);
     for (const observer of [...this.statusCallbacks]) {
       try {
@@ -178,6 +187,7 @@ export abstract class WebSocketService {
   protected async keepAlive(): Promise<void> {
     this.keepAliveRunning = true;
     while (this.keepAliveRunning) {
+      this.receiveLog.flush();
       try {
         await this.send('ping');
         this.updateStatus(true);

@@ -93,7 +93,9 @@ describe('MockWebSocketService', () => {
     await vi.advanceTimersByTimeAsync(100);
     expect(seen.map((m) => m.type)).toContain('config');
     expect(seen.some((m) => m.type === 'pong')).toBe(true);
-    expect(log.calls().some(([, first]) => typeof first === 'string' && first.endsWith('[ws] ← config'))).toBe(true);
+    // Written by the next keep-alive pass at the latest.
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(log.calls().some(([, first]) => typeof first === 'string' && first.includes('[ws] ← config {'))).toBe(true);
   });
 
   it('changes the product type: busy message at once, the new type after 1.5 s', async () => {
