@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { encodeFrame } from './codec';
+import { LOG_PAYLOAD_CHARS } from './logPayload';
 import { FakeWebSocketService } from './testing/fakeConnection';
 import { captureConsole, type ConsoleCapture } from './testing/consoleCapture';
 
@@ -189,6 +190,14 @@ describe('dispatch', () => {
     service.onError('lock', (error) => errors.push(error));
     service.receive('error', payload);
     expect(errors).toEqual(expected);
+  });
+
+  it('hands a station error text longer than the log limit to its callers cut, and one at the limit whole', () => {
+    const errors: string[] = [];
+    service.onError('lock', (error) => errors.push(error));
+    service.receive('error', { event: 'lock', error: 'x'.repeat(LOG_PAYLOAD_CHARS + 1) });
+    service.receive('error', { event: 'lock', error: 'y'.repeat(LOG_PAYLOAD_CHARS) });
+    expect(errors).toEqual([`${'x'.repeat(LOG_PAYLOAD_CHARS)}…`, 'y'.repeat(LOG_PAYLOAD_CHARS)]);
   });
 
   it('keeps other observers informed when one of them throws', () => {

@@ -1,6 +1,6 @@
 import { decodeFrame, encodeFrame, type FrameBytes } from './codec';
 import { formatLogTimestamp } from './logTimestamp';
-import { payloadForLog, typeForLog } from './logPayload';
+import { payloadForLog, stationErrorText, typeForLog } from './logPayload';
 import { quietMessageTypes, type IncomingPayload } from './protocol';
 import { ReceiveLog } from './receiveLog';
 
@@ -111,7 +111,7 @@ export abstract class WebSocketService {
     return this.on('error', (_type, payload) => {
       if (payload === null || typeof payload !== 'object' || payload.event !== type) return;
       const { error } = payload;
-      handler(typeof error === 'string' && error !== '' ? error : typeof error === 'number' ? String(error) : 'Unknown error');
+      handler(typeof error === 'string' && error !== '' ? stationErrorText(error) : typeof error === 'number' ? String(error) : 'Unknown error');
     });
   }
 

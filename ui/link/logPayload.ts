@@ -104,3 +104,11 @@ export function valueForLog(value: unknown): string {
   writeJson(value, out);
   return out.cut ? `${out.text()}…` : out.text();
 }
+
+/**
+ * A station's error text as the callers of a request get it: they show it to the operator and log it
+ * again, so a backend's megabyte-long text is cut at the log limit here, once for all of them.
+ */
+export function stationErrorText(error: string): string {
+  return error.length <= LOG_PAYLOAD_CHARS ? error : `${error.slice(0, LOG_PAYLOAD_CHARS)}…`;
+}
