@@ -142,7 +142,9 @@ class ChromiumEngine implements Engine {
     private readonly browser: Browser,
     private readonly page: Page
   ) {
-    page.on('console', (message) => this.lines.push(message.text()));
+    // One console call may write several lines (the connection writes received messages in batches), as
+    // the host's standard error shows them.
+    page.on('console', (message) => this.lines.push(...message.text().split('\n')));
     page.on('pageerror', (error) => this.lines.push(`uncaught: ${error.stack ?? error.message}`));
   }
 
