@@ -1,37 +1,45 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
-import {
-  effectiveLocked,
-  isLocked,
-  isUnlocking,
-  lock,
-  LockStore,
-  lockErrorText,
-  passwordRequired,
-  unlock,
-  unlockError,
-  type UnlockResult
-} from './lockStore';
-import { ScreenLockStore } from './screenLockStore';
-import { builtInUiTexts, uiTexts } from './uiTexts';
+import type { FakeWebSocketService } from '../link/testing/fakeConnection';
+import type { UnlockResult } from './lockStore';
+
+type Lock = typeof import('./lockStore');
+type Texts = typeof import('./uiTexts');
 
 let ws: FakeWebSocketService;
-let services: Array<LockStore | ScreenLockStore>;
+let services: Array<{ init(): void; cleanup(): void }>;
+let effectiveLocked: Lock['effectiveLocked'];
+let isLocked: Lock['isLocked'];
+let isUnlocking: Lock['isUnlocking'];
+let passwordRequired: Lock['passwordRequired'];
+let unlockError: Lock['unlockError'];
+let lock: Lock['lock'];
+let unlock: Lock['unlock'];
+let lockErrorText: Lock['lockErrorText'];
+let uiTexts: Texts['uiTexts'];
+let resetFakeConnection: () => void;
 
-beforeEach(() => {
+// Fresh modules, and so fresh stores, for every test: each starts from the state a terminal starts in,
+// whatever the test before it left behind.
+beforeEach(async () => {
+  vi.resetModules();
+  const connection = await import('../link/testing/fakeConnection');
+  const lockModule = await import('./lockStore');
+  const { ScreenLockStore } = await import('./screenLockStore');
+  ({ effectiveLocked, isLocked, isUnlocking, passwordRequired, unlockError, lock, unlock, lockErrorText } = lockModule);
+  ({ uiTexts } = await import('./uiTexts'));
+  ({ resetFakeConnection } = connection);
   vi.useFakeTimers();
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  ws = installFakeConnection();
-  services = [new LockStore(), new ScreenLockStore()];
+  ws = connection.installFakeConnection();
+  services = [new lockModule.LockStore(), new ScreenLockStore()];
   services.forEach((s) => s.init());
 });
 
 afterEach(() => {
   services.forEach((s) => s.cleanup());
   resetFakeConnection();
-  uiTexts.set({ ...builtInUiTexts });
   vi.restoreAllMocks();
   vi.useRealTimers();
 });
@@ -167,13 +175,16 @@ describe('lock', () => {
 });
 
 describe('LockStore cleanup', () => {
-  it('puts the stores back and stops listening', async () => {
+  it('puts every store back to the state at start, locked again, and stops listening', () => {
     ws.receive('config', { is_locked: false, password_required: true, screen_locked: true });
     ws.receive('error', { event: 'unlock', error: 'X' });
+    void unlock('geheim');
+    expect([get(isLocked), get(passwordRequired), get(isUnlocking), get(unlockError)]).toEqual([false, true, true, null]);
     services.forEach((s) => s.cleanup());
     expect([get(isLocked), get(passwordRequired), get(isUnlocking), get(unlockError), get(effectiveLocked)]).toEqual([true, false, false, null, false]);
-    ws.receive('config', { is_locked: true, password_required: true });
+    ws.receive('config', { is_locked: false, password_required: true });
+    ws.receive('unlock', null);
     ws.receive('screen_locked', { locked: true });
-    expect(get(effectiveLocked)).toBe(false);
+    expect([get(isLocked), get(passwordRequired), get(effectiveLocked)]).toEqual([true, false, false]);
   });
 });
