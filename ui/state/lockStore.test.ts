@@ -55,6 +55,7 @@ describe('effectiveLocked', () => {
     ['locked with password, then unlocked', [['config', { is_locked: true, password_required: true }], ['unlock', null]], false],
     ['unlocked, then locked again', [['config', { is_locked: false, password_required: true }], ['lock', null]], true],
     ['lock fields absent', [['config', {}]], false],
+    ['a configuration that is no record changes nothing', [['config', { is_locked: true, password_required: true }], ['config', null], ['config', 'frei']], true],
     ['screen locked from outside while unlocked', [['config', { is_locked: false }], ['screen_locked', { locked: true }]], true],
     ['screen lock released', [['screen_locked', { locked: true }], ['screen_locked', { locked: false }]], false],
     ['screen locked in the configuration', [['config', { screen_locked: true }]], true],
@@ -83,6 +84,8 @@ describe('unlock', () => {
   it.each([
     ['UNLOCK_PASSWORD_INCORRECT', 'Passwort ist falsch'],
     ['UNLOCK_NOT_LOCKER', 'Nur der Client, der gesperrt hat, kann entsperren'],
+    ['UNLOCK_PASSWORD_REQUIRED', 'Passwort erforderlich'],
+    ['UNLOCK_PASSWORD_VALIDATION_ERROR', 'Passwortvalidierung fehlgeschlagen'],
     ['NO_SUCH_CODE', 'NO_SUCH_CODE'],
     ['constructor', 'constructor'],
     ['', 'Unknown error']
