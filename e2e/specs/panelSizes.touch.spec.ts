@@ -1,44 +1,12 @@
 import type { Page } from '@playwright/test';
 import { expect, test } from '../support/fixtures.ts';
+import { barLinesIn, fullHeaderStation as station, LONG_INFO, PANEL_SIZES as SIZES } from '../support/panels.ts';
 import { openMenu } from '../support/shell.ts';
 
-const SIZES = [
-  { width: 800, height: 480 },
-  { width: 1024, height: 600 },
-  { width: 1280, height: 800 }
-];
-const LONG_NAME = 'Gehäusedeckel Aluminium eloxiert, Variante Nord 2B';
-const LONG_INFO =
-  'Schichtwechsel um 14:00 Uhr: bitte Station 3 räumen, die Prüfteile der Frühschicht ins Lager bringen und die ' +
-  'Kamerascheiben vor dem Anlauf der Spätschicht reinigen';
 const EXTERNAL_LOCK = 'Die Benutzeroberfläche wird von einer externen Instanz gesteuert';
-const station = {
-  inputs: true,
-  overrides: { product_types: [LONG_NAME, 'Deckel D-50'], current_product_type: LONG_NAME }
-};
-
 type Box = { x: number; y: number; width: number; height: number };
 
-/** The status bar's lines: the distinct rows that its texts and images are laid out on. */
-function barLines(page: Page): Promise<number> {
-  return page.locator('footer').evaluate((bar) => {
-    const rows: number[] = [];
-    const add = (rect: DOMRect) => {
-      if (rect.width === 0 || rect.height === 0) return;
-      const middle = rect.y + rect.height / 2;
-      if (!rows.some((row) => Math.abs(row - middle) < 8)) rows.push(middle);
-    };
-    const walker = document.createTreeWalker(bar, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      if (!node.textContent!.trim() || node.parentElement!.closest('.whole')) continue;
-      const range = document.createRange();
-      range.selectNodeContents(node);
-      for (const rect of range.getClientRects()) add(rect);
-    }
-    for (const image of bar.querySelectorAll('img')) add(image.getBoundingClientRect());
-    return rows.length;
-  });
-}
+const barLines = (page: Page): Promise<number> => page.locator('footer').evaluate(barLinesIn);
 
 const box = async (page: Page, selector: string): Promise<Box> => (await page.locator(selector).first().boundingBox())!;
 const boxes = (page: Page, selector: string): Promise<Box[]> =>
