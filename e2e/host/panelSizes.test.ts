@@ -112,6 +112,16 @@ describe('panel sizes in terminal-app', { concurrency: false }, () => {
         await delay(500);
         await assertFrame(driver, size, 'locked from outside, offline');
         await station.screenshot(`${shots}/panel-home-${size.width}-locked.png`);
+
+        // The info text, cut to a few letters here, shown whole on a click.
+        const [info] = await boxes(driver, 'footer .info');
+        await driver.actions().move({ x: Math.round(info.x + info.width / 2), y: Math.round(info.y + info.height / 2), origin: 'viewport' }).click().perform();
+        await driver.wait(async () => (await driver.executeScript<string | null>(`return document.querySelector('.whole')?.textContent ?? null;`)) === LONG_INFO, 10_000);
+        const [whole] = await boxes(driver, '.whole');
+        const [bar] = await boxes(driver, 'footer');
+        assert.ok(whole.x >= 0 && whole.x + whole.width <= size.width && whole.y + whole.height <= bar.y, JSON.stringify(whole));
+        await delay(300);
+        await station.screenshot(`${shots}/panel-info-whole-${size.width}.png`);
       }
     });
   }

@@ -57,7 +57,7 @@ test.describe('touch targets', () => {
     await expect(quantity).toHaveValue('25');
   });
 
-  test('a dismissible popup has a header row: its close button lies on neither the message nor the confirm button', async ({ page, backend }) => {
+  test('a dismissible popup has a header row: its close button lies on neither the message nor the confirm button', async ({ page, backend }, testInfo) => {
     await page.setViewportSize({ width: 800, height: 480 });
     const sim = await backend.start();
     await page.goto('/');
@@ -71,6 +71,7 @@ test.describe('touch targets', () => {
     expect(apart(closeBox, message)).toBe(true);
     expect(apart(closeBox, confirm)).toBe(true);
     expect(closeBox!.y + closeBox!.height).toBeLessThanOrEqual(message!.y);
+    await page.screenshot({ path: testInfo.outputPath('popup-800.png') });
     await tapNearCorner(close, 1, -1);
     await expect(dialog).toHaveCount(0);
   });
