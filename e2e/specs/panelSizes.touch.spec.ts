@@ -59,6 +59,7 @@ test.describe('panel sizes', () => {
       await expect(restart).toBeVisible();
       await restart.getByRole('button', { name: 'Close' }).tap();
       await expect(restart).toHaveCount(0);
+      await expect(page.locator('aside')).toHaveCount(0);
 
       // Locked from outside and offline: the bar keeps to two lines with the view-only text, the chip, the
       // explanation and the info text; the pictures keep their room.
