@@ -2,6 +2,7 @@ import type { Page } from '@playwright/test';
 import { expect, test } from '../support/fixtures.ts';
 import { barLinesIn, fullHeaderStation as station, LONG_INFO, PANEL_SIZES as SIZES } from '../support/panels.ts';
 import { openMenu } from '../support/shell.ts';
+import { swipeUp } from '../support/touch.ts';
 
 const EXTERNAL_LOCK = 'Die Benutzeroberfläche wird von einer externen Instanz gesteuert';
 type Box = { x: number; y: number; width: number; height: number };
@@ -53,6 +54,14 @@ test.describe('panel sizes', () => {
       const [version, menu] = await Promise.all([box(page, 'aside .version'), box(page, 'aside nav')]);
       for (const item of await boxes(page, 'aside nav li button')) {
         expect(Math.min(item.y + item.height, menu.y + menu.height)).toBeLessThanOrEqual(version.y + 0.5);
+      }
+      // Taller than its box on the smallest panel, the menu follows a finger's swipe to its end.
+      const nav = page.locator('aside nav');
+      const overflowing = await nav.evaluate((element) => element.scrollHeight > element.clientHeight + 1);
+      expect(overflowing || size.height > 480, 'the menu is taller than the 800 x 480 screen').toBe(true);
+      if (overflowing) {
+        await swipeUp(page, menu);
+        await expect.poll(() => nav.evaluate((element) => element.scrollHeight - element.clientHeight - element.scrollTop)).toBeLessThan(1);
       }
       await panel.getByText('Neustart-Optionen', { exact: true }).tap();
       const restart = page.getByRole('dialog', { name: 'Welche Aktion wollen Sie durchführen?' });
