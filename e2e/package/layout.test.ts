@@ -6,6 +6,7 @@
 // operator: the image written beside the file APPIMAGE names, then renamed over it.
 import assert from 'node:assert/strict';
 import { copyFile, readFile } from 'node:fs/promises';
+import { basename } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { repoRoot, startStation, waitFor, type Station } from '../host/harness.ts';
 import { InstalledRoot } from './installedRoot.ts';
@@ -22,9 +23,10 @@ describe('the station layout under package operations', { concurrency: false }, 
   let appImage: string;
 
   /** Copies a release's file into the root's /tmp; its path inside the root. */
-  async function intoRoot(version: keyof typeof releases, name: string): Promise<string> {
-    await copyFile(`${releases[version]}/${name}`, `${root.path}/tmp/${name}`);
-    return `/tmp/${name}`;
+  async function intoRoot(version: keyof typeof releases, file: string): Promise<string> {
+    const inside = `/tmp/${basename(file)}`;
+    await copyFile(`${releases[version]}/${file}`, `${root.path}${inside}`);
+    return inside;
   }
 
   const deb = (version: keyof typeof releases) => intoRoot(version, `quorin-terminal_${version}_amd64.deb`);
@@ -73,6 +75,8 @@ describe('the station layout under package operations', { concurrency: false }, 
     if (!root) return;
     await root.run('rm', '-rf', `${root.home}/.local/share/quorin`);
     await root.run('userdel', '--remove', 'other').catch(() => undefined);
+    // The earlier layout's override goes before its group: dpkg stops at an override of a missing group.
+    await root.run('dpkg-statoverride', '--remove', '/opt/quorin').catch(() => undefined);
     await root.run('groupdel', 'quorin').catch(() => undefined);
     await apt('install', '--allow-downgrades', packaged);
   });
