@@ -370,15 +370,21 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     sim.station.showPopup({
       is_modal: true,
       message:
-        '<p><a id="popup-relative" href="hilfe">Hilfe</a> <a id="popup-root" href="/">Start</a> <a id="popup-anchor" href="#teil">Teil</a> ' +
-        '<a id="popup-outside" href="https://example.com/popup" target="_blank">Service</a></p><p id="teil">Teil 2</p>'
+        '<p><a href="hilfe">Hilfe</a> <a href="/">Start</a> <a href="#teil">Teil</a> ' +
+        '<a href="https://example.com/popup" target="_blank">Service</a></p><p id="teil">Teil 2</p>'
     });
-    for (const id of ['popup-relative', 'popup-root', 'popup-anchor', 'popup-outside']) {
-      await driver.wait(until.elementLocated(By.id(id)), 10_000).click();
+    const link = (text: string) => By.xpath(`//*[@role='dialog']//a[normalize-space(.)='${text}']`);
+    for (const text of ['Hilfe', 'Start', 'Teil', 'Service']) {
+      await driver.wait(until.elementLocated(link(text)), 10_000).click();
     }
     await waitFor('the handler to get the popup link', 10_000, () => opened().includes('https://example.com/popup'));
     assert.equal(await driver.getCurrentUrl(), 'terminal://localhost/home');
-    assert.ok(await driver.findElement(By.id('teil')).isDisplayed());
+    // The links that would go nowhere are plain text; the anchor and the outside link stay links.
+    const addresses = await driver.executeScript<Array<string | null>>(
+      `return [...document.querySelectorAll('[role=dialog] a')].map((a) => a.getAttribute('href'))`
+    );
+    assert.deepEqual(addresses.map((href) => href !== null), [false, false, true, true]);
+    assert.ok(await driver.findElement(By.xpath("//*[@role='dialog']//p[normalize-space(.)='Teil 2']")).isDisplayed());
     sim.station.showPopup(null);
   });
 });
