@@ -324,7 +324,7 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     const call = await measure(`window.hostBridge.invoke('plugin:app|version', { p: big })`);
     // WebKit itself copies a posted message into the host before the host is asked: that much is beyond its reach.
     const raw = await measure('window.webkit.messageHandlers.hostBridge.postMessage(big)');
-    console.log(`200 MB call: host peak +${call.riseMb.toFixed(1)} MB; posted to the handler: peak +${raw.riseMb.toFixed(1)} MB, after +${raw.afterMb.toFixed(1)} MB`);
+    console.log(`200 MB call: host peak +${call.riseMb.toFixed(1)} MB; posted to the handler: peak +${raw.riseMb.toFixed(1)} MB, +${raw.afterMb.toFixed(1)} MB still at its answer`);
     assert.equal(call.answer, refusal);
     assert.ok(call.riseMb < 8, `the host rose by ${call.riseMb.toFixed(1)} MB for a call the page script refuses`);
     assert.equal(raw.answer, refusal);
