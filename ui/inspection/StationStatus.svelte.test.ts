@@ -111,11 +111,11 @@ describe('setup error dialog', () => {
 });
 
 describe('status message', () => {
-  it('shows one paragraph per text line, drops blank lines, keeps inline markup but no script, and is assertive for errors', async () => {
+  it('shows one block per text line, drops blank lines, keeps inline markup but no script, and is assertive for errors', async () => {
     render(StationStatus);
     await report('image_error', 'Kamera <b>2</b> liefert keine Bilder\n\n   \n<img src=x onerror="window.hit=1">Bitte prüfen');
     const box = screen.getByRole('status', { name: 'Station status' });
-    expect([...box.querySelectorAll('p')].map((p) => p.textContent)).toEqual(['Kamera 2 liefert keine Bilder', 'Bitte prüfen']);
+    expect([...box.querySelectorAll('.message-body')].map((line) => line.textContent)).toEqual(['Kamera 2 liefert keine Bilder', 'Bitte prüfen']);
     expect(box.querySelector('b')?.textContent).toBe('2');
     expect(box.querySelector('[onerror]')).toBeNull();
     expect(box.getAttribute('aria-live')).toBe('assertive');
