@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,6 +117,16 @@ std::string StagedImage::commit() {
         std::fprintf(stderr, "terminal-app: updater: %s\n", unsynced.c_str());
     }
     return {};
+}
+
+std::string checkRoomFor(const std::string& target, std::uint64_t size) {
+    const std::string directory = directoryOf(target);
+    struct statvfs info {};
+    if (::statvfs(directory.c_str(), &info) != 0) return describe("cannot read the free space of", directory, errno);
+    const std::uint64_t free = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    if (free >= kFreeSpaceMargin && size <= free - kFreeSpaceMargin) return {};
+    return "the package of " + std::to_string(size) + " bytes does not fit in " + directory + ": " +
+           std::to_string(free) + " bytes are free, of which " + std::to_string(kFreeSpaceMargin) + " must stay free";
 }
 
 int removeStaleStagedImages(const std::string& target) {

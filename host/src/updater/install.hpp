@@ -3,6 +3,7 @@
 #include "updater/outcome.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -38,6 +39,13 @@ private:
     int fd_ = -1;
     unsigned mode_ = 0;
 };
+
+// What must stay free on the image's file system beside a new image: room for logs and the rest of the
+// station, which a download that fills the disk would starve.
+inline constexpr std::uint64_t kFreeSpaceMargin = 16 * 1024 * 1024;
+
+// Empty when a new image of `size` bytes fits beside `target` with kFreeSpaceMargin to spare; else why not.
+std::string checkRoomFor(const std::string& target, std::uint64_t size);
 
 // Removes temporary files that an interrupted install left beside `target`; returns how many.
 int removeStaleStagedImages(const std::string& target);
