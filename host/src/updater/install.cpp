@@ -82,6 +82,15 @@ void StagedImage::discard() noexcept {
     if (!path_.empty()) ::unlink(std::exchange(path_, std::string()).c_str());
 }
 
+std::string StagedImage::checkRoomFor(std::uint64_t size) const {
+    struct statvfs info {};
+    if (::fstatvfs(fd_, &info) != 0) return describe("cannot read the free space for", path_, errno);
+    const std::uint64_t free = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    if (free >= kFreeSpaceMargin && size <= free - kFreeSpaceMargin) return {};
+    return "the package of " + std::to_string(size) + " bytes does not fit beside " + target_ + ": " +
+           std::to_string(free) + " bytes are free, of which " + std::to_string(kFreeSpaceMargin) + " must stay free";
+}
+
 std::string StagedImage::write(std::span<const std::byte> bytes) {
     if (fd_ < 0) return "the staged image is closed";
     while (!bytes.empty()) {
@@ -117,16 +126,6 @@ std::string StagedImage::commit() {
         std::fprintf(stderr, "terminal-app: updater: %s\n", unsynced.c_str());
     }
     return {};
-}
-
-std::string checkRoomFor(const std::string& target, std::uint64_t size) {
-    const std::string directory = directoryOf(target);
-    struct statvfs info {};
-    if (::statvfs(directory.c_str(), &info) != 0) return describe("cannot read the free space of", directory, errno);
-    const std::uint64_t free = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
-    if (free >= kFreeSpaceMargin && size <= free - kFreeSpaceMargin) return {};
-    return "the package of " + std::to_string(size) + " bytes does not fit in " + directory + ": " +
-           std::to_string(free) + " bytes are free, of which " + std::to_string(kFreeSpaceMargin) + " must stay free";
 }
 
 int removeStaleStagedImages(const std::string& target) {

@@ -9,6 +9,10 @@
 
 namespace quorin::updater {
 
+// What must stay free on the image's file system beside a new image: room for logs and the rest of the
+// station, which a download that fills the disk would starve.
+inline constexpr std::uint64_t kFreeSpaceMargin = 16 * 1024 * 1024;
+
 // A new image being written beside the one it replaces. Until `commit` succeeds the old image is never
 // touched; a staged image that is not committed removes its file.
 class StagedImage {
@@ -20,6 +24,10 @@ public:
     StagedImage(StagedImage&& other) noexcept;
     StagedImage& operator=(StagedImage&&) = delete;
     ~StagedImage();
+
+    // Empty when `size` bytes fit on the file system of the new image with kFreeSpaceMargin to spare;
+    // else why not.
+    std::string checkRoomFor(std::uint64_t size) const;
 
     // Appends bytes; empty on success, else why the write failed.
     std::string write(std::span<const std::byte> bytes);
@@ -39,13 +47,6 @@ private:
     int fd_ = -1;
     unsigned mode_ = 0;
 };
-
-// What must stay free on the image's file system beside a new image: room for logs and the rest of the
-// station, which a download that fills the disk would starve.
-inline constexpr std::uint64_t kFreeSpaceMargin = 16 * 1024 * 1024;
-
-// Empty when a new image of `size` bytes fits beside `target` with kFreeSpaceMargin to spare; else why not.
-std::string checkRoomFor(const std::string& target, std::uint64_t size);
 
 // Removes temporary files that an interrupted install left beside `target`; returns how many.
 int removeStaleStagedImages(const std::string& target);

@@ -16,9 +16,11 @@ std::optional<Failure> installRelease(HttpsClient& client, const Release& releas
                                       std::optional<std::chrono::milliseconds> deadline) {
     Outcome<Signature> signature = parseSignature(release.signature);
     if (!signature) return Failure{FailureKind::BadSignature, signature.error};
-    if (std::string full = checkRoomFor(image, release.size); !full.empty()) return Failure{FailureKind::NoSpace, full};
     Outcome<StagedImage> staged = StagedImage::create(image);
     if (!staged) return Failure{FailureKind::CannotWrite, staged.error};
+    if (std::string full = staged.value->checkRoomFor(release.size); !full.empty()) {
+        return Failure{FailureKind::NoSpace, full};
+    }
 
     // The deadline cancels the caller's cancellable too: after it, the download is abandoned for good.
     GObjectPtr<GCancellable> stop(cancellable != nullptr ? G_CANCELLABLE(g_object_ref(cancellable)) : g_cancellable_new());
