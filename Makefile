@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: deps build test test-reliability soak run bench fuzz clean package release sign-manifest test-package
+.PHONY: deps build test test-reliability soak run bench fuzz mutate clean package release sign-manifest test-package
 
 deps:
 	scripts/install-deps
@@ -50,6 +50,11 @@ bench: build
 # The short fuzz run of the host's parsers (about a minute); `scripts/fuzz 3600` is the long one.
 fuzz: deps
 	scripts/fuzz
+
+# Mutation testing of the UI's link, stores, controls and picture cache; report in out/mutation/ (not part
+# of `make test`).
+mutate: deps
+	scripts/mutate
 
 # The Debian packages of the release build for amd64 and arm64, in build/packages/.
 package: deps
