@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: deps build test test-reliability soak run bench fuzz mutate clean package release test-package
+.PHONY: deps build test test-reliability soak run bench fuzz mutate clean package release sign-manifest test-package
 
 deps:
 	scripts/install-deps
@@ -64,7 +64,11 @@ package: deps
 # A signed release for every architecture; see README.md, "Publishing a release".
 release: deps
 	scripts/install-deps --packaging
-	scripts/release "$(VERSION)" "$(KEY)" "$(PUBKEY)" "$(BASE_URL)"
+	EXPIRES="$(EXPIRES)" scripts/release "$(VERSION)" "$(KEY)" "$(PUBKEY)" "$(BASE_URL)"
+
+# The manifest's signature made again with a new expiry (EXPIRES days, default 30), before the old one ends.
+sign-manifest:
+	EXPIRES="$(EXPIRES)" scripts/sign-manifest "$(MANIFEST)" "$(KEY)" "$(PUBKEY)"
 
 # The package installed into a clean Debian root and started there, a release published and installed by the
 # updater, the arm64 executable run under emulation (not part of `make test`: several minutes).

@@ -219,7 +219,7 @@ TEST(SignedVersion, IsTheVersionFieldOfTheTrustedComment) {
         {"myversion:1.0.0", ""},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(signedVersion(c.comment), c.version) << c.comment;
+    for (const Case& c : cases) EXPECT_EQ(signedField(c.comment, "version"), c.version) << c.comment;
 }
 
 }  // namespace
