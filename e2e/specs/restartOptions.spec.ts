@@ -21,8 +21,8 @@ const busyLabel = { restart_pc: 'Neustart...', shutdown_pc: 'Wird heruntergefahr
 test.describe('restart options', () => {
   for (const type of ['restart_pc', 'shutdown_pc'] as const) {
     for (const [kind, error, shown] of [
-      ['a text', 'Linie läuft noch', 'Die Station hat abgelehnt: Linie läuft noch'],
-      ['a code', 42, 'Die Station hat abgelehnt: 42']
+      ['a text', 'Linie läuft noch', 'Das Backend hat abgelehnt: Linie läuft noch'],
+      ['a code', 42, 'Das Backend hat abgelehnt: 42']
     ] as const) {
       test(`${type} refused with ${kind} gives the dialog back at once`, async ({ page, backend }) => {
         const sim = await backend.start({ answers: [{ type, answer: { error }, times: null }] });
