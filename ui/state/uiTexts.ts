@@ -89,6 +89,7 @@ export const builtInUiTexts = Object.freeze({
   StatusBarOnline: 'Verbunden mit Quorin AI Cloud',
   StatusBarOfflineMessage: 'Getrennt von Quorin AI Cloud - seit %time% Uhr. Prüfung läuft lokal weiter',
   StatusBarViewMode: 'Nur Ansicht',
+  LastKnownState: 'Zuletzt gemeldet',
   PasswordModalPasswordLabel: 'Passwort',
   PasswordModalPasswordPlaceholder: 'Passwort eingeben',
   MainContentConnecting: 'Verbindung wird aufgebaut, bitte warten...',
