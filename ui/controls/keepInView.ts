@@ -5,15 +5,17 @@ export interface Band {
 }
 
 /**
- * How far to scroll (positive: content moves up) so that `block` lies inside `view`, and where the
- * block is taller than the view, so that at least `field` does: the field being typed beats its label
- * and its error. No scroll when both are already in view.
+ * How far to scroll (positive: content moves up) so that `block` (label, field, error) lies inside
+ * `view`. A block taller than the view keeps its bottom in view, so the label gives way before the
+ * error does, and the field itself stays in view before both.
  */
 export function scrollDelta(view: Band, block: Band, field: Band): number {
   let delta = 0;
   if (block.bottom > view.bottom) delta = block.bottom - view.bottom;
-  if (block.top - delta < view.top) delta = block.top - view.top;
-  if (field.bottom - delta > view.bottom) delta = field.bottom - view.bottom;
+  else if (block.top < view.top) delta = block.top - view.top;
+  const fits = block.bottom - block.top <= view.bottom - view.top;
+  if (fits) return delta;
+  delta = block.bottom - view.bottom;
   if (field.top - delta < view.top) delta = field.top - view.top;
   return delta;
 }
@@ -26,6 +28,9 @@ const band = (element: Element): Band => {
   return { top, bottom };
 };
 
+/** Room kept inside the view's edges, so that a focus ring drawn around the field shows too. */
+const EDGE_PX = 4;
+
 /**
  * Scrolls `scroller` so that the focused `field` and its block (the nearest ancestor marked with
  * FIELD_BLOCK_ATTRIBUTE) are in sight, above `cover` where that overlaps the scroller's bottom
@@ -36,6 +41,8 @@ export function keepInView(scroller: HTMLElement, field: Element, cover?: Elemen
   view.top += scroller.clientTop;
   view.bottom = view.top + scroller.clientHeight;
   if (cover && scroller.contains(cover)) view.bottom = Math.min(view.bottom, band(cover).top);
+  view.top += EDGE_PX;
+  view.bottom -= EDGE_PX;
   const block = field.closest(`[${FIELD_BLOCK_ATTRIBUTE}]`);
   const fieldBand = band(field);
   const delta = scrollDelta(view, block && scroller.contains(block) ? band(block) : fieldBand, fieldBand);
