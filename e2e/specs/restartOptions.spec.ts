@@ -40,6 +40,17 @@ test.describe('restart options', () => {
     }
   }
 
+  test('a press while the backend is away says so in the dialog and leaves it usable', async ({ page, backend }) => {
+    const sim = await backend.start();
+    await page.goto('/');
+    const dialog = await openRestartOptions(page);
+    await sim.drop();
+    await dialog.getByRole('button', { name: 'Neu starten' }).first().click();
+    await expect(dialog.getByRole('alert')).toHaveText('Nicht mit dem Backend verbunden');
+    await expect(dialog.getByRole('button', { name: 'Neustart...' })).toHaveCount(0);
+    for (const button of await dialog.getByRole('button').all()) await expect(button).toBeEnabled();
+  });
+
   test('a computer restart that the station accepts but never carries out is given back with a note', async ({ page, backend }, testInfo) => {
     const sim = await backend.start({ answers: [{ type: 'restart_pc', answer: 'silent', times: null }] });
     await page.clock.install();
