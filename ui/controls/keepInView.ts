@@ -1,3 +1,8 @@
+import { tick } from 'svelte';
+import type { Attachment } from 'svelte/attachments';
+import { get } from 'svelte/store';
+import { keyboardVisible } from '../state/interaction';
+
 /** A vertical stretch of the screen, in viewport pixels. */
 export interface Band {
   top: number;
@@ -47,4 +52,49 @@ export function keepInView(scroller: HTMLElement, field: Element, cover?: Elemen
   const fieldBand = band(field);
   const delta = scrollDelta(view, block && scroller.contains(block) ? band(block) : fieldBand, fieldBand);
   if (delta !== 0) scroller.scrollTop += delta;
+}
+
+const isTyped = (element: Element | null): element is HTMLInputElement | HTMLTextAreaElement =>
+  element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement;
+
+/**
+ * For a dialog's body, whose parent is the panel and `footer` the panel's row of buttons. While the
+ * keyboard shows, the whole panel scrolls under its footer and the field being typed stays in sight with
+ * its label and error: after the focus moves, and whenever the panel or the body changes size (the
+ * keyboard came, an error line appeared). Without the keyboard the browser's own scrolling on focus is
+ * enough, and lists and buttons keep theirs. When the keyboard goes, the body scrolls by itself again
+ * from its top: the focused control, else the last error line, comes back into its view.
+ */
+export function typingInSight(footer: () => HTMLElement | undefined): Attachment<HTMLElement> {
+  return (body) => {
+    const panel = body.parentElement;
+    if (!panel) return;
+    const keep = (): void => {
+      const focused = document.activeElement;
+      if (isTyped(focused) && body.contains(focused) && get(keyboardVisible)) keepInView(panel, focused, footer());
+    };
+    const onFocusIn = (): void => void tick().then(keep);
+    panel.addEventListener('focusin', onFocusIn);
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(keep);
+    observer?.observe(panel);
+    observer?.observe(body);
+
+    let shown = get(keyboardVisible);
+    const stopWatching = keyboardVisible.subscribe((now) => {
+      const went = shown && !now;
+      shown = now;
+      if (!went) return;
+      void tick().then(() => {
+        const focused = document.activeElement;
+        const alerts = body.querySelectorAll('[role="alert"]');
+        const kept = focused instanceof HTMLElement && body.contains(focused) ? focused : alerts[alerts.length - 1];
+        kept?.scrollIntoView?.({ block: 'nearest' });
+      });
+    });
+    return () => {
+      panel.removeEventListener('focusin', onFocusIn);
+      observer?.disconnect();
+      stopWatching();
+    };
+  };
 }
