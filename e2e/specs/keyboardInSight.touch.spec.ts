@@ -44,6 +44,7 @@ function manyFields(count: number): Record<string, UserInputField> {
 
 const sizes = [
   { width: 800, height: 480 },
+  { width: 1024, height: 600 },
   { width: 1280, height: 800 }
 ];
 
