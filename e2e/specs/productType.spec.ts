@@ -68,7 +68,7 @@ test.describe('product type selector', () => {
     await page.clock.runFor(200);
     await expect(selector(page)).toHaveText(FIRST);
     expect(consoleLines).toContain('[warning] Product type change timed out, reverting to previous value');
-    await expect(page.getByRole('alert')).toHaveText(/Produkttyp nicht gewechselt\s*Die Station hat nicht rechtzeitig geantwortet\./);
+    await expect(page.getByRole('alert')).toHaveText(/Produkttyp nicht gewechselt\s*Das Backend hat nicht rechtzeitig geantwortet\./);
   });
 
   test('a change the station starts and never finishes is released a minute after its last progress report, back on the reported type', async ({ page, backend, consoleLines }, testInfo) => {

@@ -108,11 +108,12 @@ test.describe('shell frame', () => {
     expect(header.height).toBeLessThanOrEqual(8 + 80 + 8 + 80 + 8);
   });
 
-  test('an unknown path shows the router error page inside the root layout', async ({ page, backend }) => {
+  test('an unknown path shows the router error page inside the root layout, in German', async ({ page, backend }) => {
     const sim = await backend.start();
     await page.goto('/nirgendwo');
     await expect(page.getByRole('heading', { level: 1 })).toHaveText('404');
-    await expect(page.getByText('Not Found')).toBeVisible();
+    await expect(page.getByText('Diese Seite gibt es nicht.')).toBeVisible();
+    await expect(page.getByText('Not Found')).toHaveCount(0);
     sim.station.showErrorPage({ title: 'Fehler', message: 'x' });
     await expect(page.locator('[aria-labelledby="error-landing-title"]')).toBeVisible();
   });

@@ -11,7 +11,7 @@ test('a legend of about twenty classes scrolls by touch inside the chart area, "
   const legend = page.locator('.legend');
   const rows = legend.getByRole('listitem');
   await expect(rows).toHaveCount(CLASSES.length + 1);
-  await expect(rows.first()).toHaveText(/^\s*OK\s*2 \(9\.5%\)\s*$/);
+  await expect(rows.first()).toHaveText(/^\s*OK\s*2 \(9,5%\)\s*$/);
 
   const area = (await page.locator('.chart-area').boundingBox())!;
   const box = (await legend.boundingBox())!;

@@ -58,13 +58,13 @@ describe('setup error dialog', () => {
     expect(dialog()).not.toBeNull();
   });
 
-  const NO_ANSWER = 'Keine Antwort von der Station. Bitte erneut bestätigen.';
+  const NO_ANSWER = 'Keine Antwort vom Backend. Bitte erneut bestätigen.';
   const refuse = (error: unknown) => () => connection.receive('error', { event: 'confirm_loop_setup_error', error });
   it.each([
-    ['a refusal with a text', refuse('Kein Einrichtungsfehler'), 'Failed to confirm loop setup error:', 'Die Station hat abgelehnt: Kein Einrichtungsfehler'],
-    ['a refusal with a code', refuse(4711), 'Failed to confirm loop setup error:', 'Die Station hat abgelehnt: 4711'],
+    ['a refusal with a text', refuse('Kein Einrichtungsfehler'), 'Failed to confirm loop setup error:', 'Das Backend hat abgelehnt: Kein Einrichtungsfehler'],
+    ['a refusal with a code', refuse(4711), 'Failed to confirm loop setup error:', 'Das Backend hat abgelehnt: 4711'],
     ['a time-out', () => vi.advanceTimersByTime(3000), 'Failed to confirm loop setup error: timeout', NO_ANSWER],
-    ['a send on a dropped link', null, 'Failed to send confirm_loop_setup_error:', NO_ANSWER]
+    ['a send on a dropped link', null, 'Failed to send confirm_loop_setup_error:', 'Nicht mit dem Backend verbunden']
   ])('after %s it stays open, logs it and says so by its button; a second press waits without the line', async (_name, answer, logged, shown) => {
     vi.useFakeTimers();
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);

@@ -88,7 +88,7 @@ describe('unlock', () => {
     ['UNLOCK_PASSWORD_VALIDATION_ERROR', 'Passwortvalidierung fehlgeschlagen'],
     ['NO_SUCH_CODE', 'NO_SUCH_CODE'],
     ['constructor', 'constructor'],
-    ['', 'Unknown error']
+    ['', 'Unbekannter Fehler']
   ])('fails on the error code %j with %j', async (code, text) => {
     const result = pending();
     ws.receive('error', { event: 'unlock', error: code });
@@ -105,10 +105,12 @@ describe('unlock', () => {
     expect([get(isUnlocking), get(unlockError)]).toEqual([false, 'Entsperren fehlgeschlagen']);
   });
 
-  it('fails at once while disconnected, and a new attempt clears the error', async () => {
+  it('fails at once while disconnected, in the operator\'s words with the detail in the log, and a new attempt clears the error', async () => {
     ws.setConnected(false);
-    expect(await unlock('geheim')).toEqual({ success: false, error: 'WebSocket not connected' });
-    expect([get(isUnlocking), get(unlockError)]).toEqual([false, 'WebSocket not connected']);
+    expect(await unlock('geheim')).toEqual({ success: false, error: 'Nicht mit dem Backend verbunden' });
+    expect([get(isUnlocking), get(unlockError)]).toEqual([false, 'Nicht mit dem Backend verbunden']);
+    expect(console.error).toHaveBeenCalledWith('Failed to send unlock:', expect.objectContaining({ message: 'WebSocket not connected' }));
+    expect(JSON.stringify(vi.mocked(console.error).mock.calls)).not.toContain('geheim');
     expect(ws.sent).toEqual([]);
 
     ws.setConnected(true);
