@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: deps build test test-reliability soak run bench fuzz clean package release test-package
+.PHONY: deps build test test-reliability soak run bench fuzz clean package release test-package test-arm64
 
 deps:
 	scripts/install-deps
@@ -66,6 +66,12 @@ release: deps
 test-package: build
 	scripts/install-deps --packaging
 	scripts/test-package
+
+# The arm64 package on a whole emulated arm64 station, crashed once under its unit (not part of `make test`
+# or CI; the first run builds the station's root, about 20 minutes, later runs reuse it from build/arm64-vm).
+test-arm64: package
+	scripts/install-deps --arm64-vm
+	scripts/test-arm64
 
 clean:
 	rm -rf build ui/build ui/.svelte-kit
