@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -85,7 +86,11 @@ protected:
         InstallEvents events{
             .started = [this](std::optional<std::uint64_t> length) { ++recorded.started, recorded.contentLength = length; },
             .progress = [this](std::uint64_t bytes) { ++recorded.progressEvents, recorded.progressSum += bytes; },
-            .finished = [this] { ++recorded.finished; },
+            .finished =
+                [this] {
+                    ++recorded.finished;
+                    if (whenDownloaded) whenDownloaded();
+                },
         };
         std::optional<Failure> failure = installRelease(with, what, publicKey, image, events, cancel.get(), deadline);
         if (!failure) return "";
@@ -113,6 +118,7 @@ protected:
     Recorded recorded;
     std::optional<FailureKind> kind;
     GObjectPtr<GCancellable> cancel{g_cancellable_new()};
+    std::function<void()> whenDownloaded;  // runs once the package is in, before its signature is checked
 };
 
 TEST_F(InstallRelease, InstallsAVerifiedPackageAndReportsItsProgress) {
@@ -203,6 +209,15 @@ TEST_F(InstallRelease, ADownloadPastItsDeadlineOrCancelledInstallsNothing) {
     error = install(client, release);
     EXPECT_EQ(kind, FailureKind::Cancelled) << "cancelled before it starts: " << error;
     expectOldImageOnly("cancelled before");
+}
+
+TEST_F(InstallRelease, ACancelWhileThePackageIsCheckedInstallsNothing) {
+    server.serve("/pkg", Response::ok(package));
+    whenDownloaded = [this] { g_cancellable_cancel(cancel.get()); };
+    std::string error = install(client, release);
+    EXPECT_EQ(recorded.finished, 1) << "the whole package arrived";
+    EXPECT_EQ(kind, FailureKind::Cancelled) << error;
+    expectOldImageOnly("cancelled after the download");
 }
 
 TEST(DownloadDeadline, IsTheAllowancePlusTheSizeAtTheMinimumRate) {

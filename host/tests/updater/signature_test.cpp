@@ -125,6 +125,10 @@ TEST_F(SignatureCheck, RequiresTheTrustedCommentToNameTheManifestsVersion) {
         {"matching", signature, ""},
         {"differing", key.withTrustedComment(signature, "version:1.2.4"), "signed as version 1.2.4, not 1.2.3"},
         {"a prefix of the version", key.withTrustedComment(signature, "version:1.2"), "signed as version 1.2, not"},
+        {"the version as a prefix: a pre-release", key.withTrustedComment(signature, "version:1.2.3-rc.1"),
+         "signed as version 1.2.3-rc.1, not"},
+        {"the version as a prefix: a longer number", key.withTrustedComment(signature, "version:1.2.30"),
+         "signed as version 1.2.30, not"},
         {"extra fields", key.withTrustedComment(signature, "timestamp:1\tfile:image version:1.2.3\thashed"), ""},
     };
     for (const Case& c : cases) {
