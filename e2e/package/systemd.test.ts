@@ -20,7 +20,8 @@ const display = ':7';
 
 const seconds = (ms: number): string => `${(ms / 1000).toFixed(1)} s`;
 
-describe('the package under systemd', { concurrency: false }, () => {
+// The run of failures alone waits about five minutes for the unit's pauses.
+describe('the package under systemd', { concurrency: false, timeout: 900_000 }, () => {
   const release = process.env.QUORIN_TEST_RELEASE ?? '';
   let simulator: Simulator;
   let root: BootedRoot;
@@ -50,6 +51,13 @@ describe('the package under systemd', { concurrency: false }, () => {
     return MainPID;
   }
 
+  /** The version mark of the executable that the unit's main process runs. */
+  async function runningVersion(): Promise<string> {
+    const { MainPID } = await state();
+    const mark = await root.run('grep', '-a', '-o', '-m', '1', 'quorin-terminal-version=[0-9A-Za-z.+-]*', `/proc/${MainPID}/exe`);
+    return mark.trim().split('=')[1];
+  }
+
   before(async () => {
     const path = process.env.QUORIN_CLEAN_ROOT;
     if (!path || !release) throw new Error('QUORIN_CLEAN_ROOT or QUORIN_TEST_RELEASE is not set: run scripts/test-package');
@@ -69,6 +77,15 @@ describe('the package under systemd', { concurrency: false }, () => {
     await waitForMainPage(`${shots}/systemd-home.png`, screenshot, 60_000);
     console.log(`systemd: ready ${seconds(ready)} and the main page ${seconds(Date.now() - booted)} after the container started`);
     assert.ok(simulator.messages('config').length > 0);
+    assert.match(await root.run('pgrep', '-a', 'bwrap'), /WebKitWebProcess/, 'the web process runs in its sandbox');
+    // The unit's own sandbox, as the terminal sees its files: only its data directory takes a write.
+    const { MainPID } = await state();
+    assert.match(await root.run('grep', 'NoNewPrivs', `/proc/${MainPID}/status`), /NoNewPrivs:\s+1/);
+    const writes = (path: string) => root.run('touch', `/proc/${MainPID}/root${path}/.probe`).then(() => true, () => false);
+    assert.deepEqual(
+      { home: await writes('/home/station'), data: await writes('/home/station/.local/share/quorin'), opt: await writes('/opt/quorin') },
+      { home: false, data: true, opt: false }
+    );
   });
 
   test('after a crash (SIGABRT) the terminal is back within 3 s', async () => {
@@ -110,15 +127,13 @@ describe('the package under systemd', { concurrency: false }, () => {
 
   test('an upgrade of the package while the terminal runs restarts it into the new version', async () => {
     const before = await state();
+    const installed = await root.run('dpkg-query', '--show', '--showformat=${Version}', 'quorin-terminal');
+    assert.equal(await runningVersion(), installed);
     const deb = `/release/quorin-terminal_43.8.0_amd64.deb`;
     const start = Date.now();
     await root.run('env', 'DEBIAN_FRONTEND=noninteractive', 'dpkg', '-i', deb);
     const took = await backAfter(before.MainPID, 30_000, start);
-    const now = await state();
-    const running = await root.run('sha256sum', `/proc/${now.MainPID}/exe`);
-    const installed = await root.run('sha256sum', '/opt/quorin/terminal-app');
-    assert.equal(running.split(' ')[0], installed.split(' ')[0], 'the running terminal is the installed one');
-    assert.match(await root.run('dpkg-query', '-W', '-f', '${Version}', 'quorin-terminal'), /^43\.8\.0$/);
+    assert.equal(await runningVersion(), '43.8.0');
     console.log(`systemd: the upgraded terminal runs ${seconds(took)} after dpkg -i began`);
   });
 
