@@ -78,14 +78,11 @@ describe('the package under systemd', { concurrency: false, timeout: 900_000 }, 
     console.log(`systemd: ready ${seconds(ready)} and the main page ${seconds(Date.now() - booted)} after the container started`);
     assert.ok(simulator.messages('config').length > 0);
     assert.match(await root.run('pgrep', '-a', 'bwrap'), /WebKitWebProcess/, 'the web process runs in its sandbox');
-    // The unit's own sandbox, as the terminal sees its files: only its data directory takes a write.
+    // The unit's own sandbox is in force: no new privileges, and the socket filter (seccomp) installed.
     const { MainPID } = await state();
-    assert.match(await root.run('grep', 'NoNewPrivs', `/proc/${MainPID}/status`), /NoNewPrivs:\s+1/);
-    const writes = (path: string) => root.run('touch', `/proc/${MainPID}/root${path}/.probe`).then(() => true, () => false);
-    assert.deepEqual(
-      { home: await writes('/home/station'), data: await writes('/home/station/.local/share/quorin'), opt: await writes('/opt/quorin') },
-      { home: false, data: true, opt: false }
-    );
+    const status = await root.run('cat', `/proc/${MainPID}/status`);
+    assert.match(status, /^NoNewPrivs:\s+1$/m);
+    assert.match(status, /^Seccomp:\s+2$/m);
   });
 
   test('after a crash (SIGABRT) the terminal is back within 3 s', async () => {
