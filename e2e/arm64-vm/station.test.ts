@@ -50,9 +50,13 @@ describe('the arm64 package on an emulated arm64 station', { concurrency: false 
     const shown = await shell.run(`${user} show --property=ActiveState --property=MainPID terminal-app`);
     return /ActiveState=active/.test(shown) ? Number(/MainPID=(\d+)/.exec(shown)?.[1]) : 0;
   };
-  const mainPage = async (): Promise<boolean> => {
+  /** Until the main page shows: a camera picture served since the call, and drawn on the guest's screen. */
+  const mainPage = async (what: string): Promise<void> => {
+    const before = simulator.picturesServed;
     const shot = 'DISPLAY=:0 import -window root /tmp/shot.png && convert /tmp/shot.png -crop 300x200+170+160';
-    return Number(await shell.run(`${shot} -format '%[fx:standard_deviation]' info:`)) > 0.05;
+    await waitFor(what, 300_000, async () =>
+      simulator.picturesServed > before &&
+      Number(await shell.run(`${shot} -format '%[fx:standard_deviation]' info:`)) > 0.02, 1000);
   };
 
   before(async () => {
@@ -82,7 +86,7 @@ describe('the arm64 package on an emulated arm64 station', { concurrency: false 
     console.log(`arm64: the root shell ${seconds(Date.now() - started)} after the emulator started`);
     await waitFor('the unit to report the terminal ready', 300_000, mainPid, 1000);
     const ready = Date.now() - started;
-    await waitFor('the main page', 300_000, mainPage, 1000);
+    await mainPage('the main page');
     console.log(`arm64: ready ${seconds(ready)} and the main page ${seconds(Date.now() - started)} after the emulator started`);
     assert.ok(simulator.messages('config').length > 0);
     assert.match(await shell.run('pgrep -a bwrap'), /bwrap/);
@@ -95,7 +99,7 @@ describe('the arm64 package on an emulated arm64 station', { concurrency: false 
     const start = Date.now();
     await waitFor('the unit to run a new terminal', 120_000, async () => ((await mainPid()) || crashed) !== crashed, 500);
     const ready = Date.now() - start;
-    await waitFor('the main page again', 300_000, mainPage, 1000);
+    await mainPage('the main page again');
     console.log(`arm64: after SIGABRT ready again in ${seconds(ready)}, the main page in ${seconds(Date.now() - start)}`);
   });
 });

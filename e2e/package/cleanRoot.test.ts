@@ -43,7 +43,7 @@ describe('the package in a clean root', { concurrency: false }, () => {
     });
     const window = await station.mainWindow(terminal);
     await waitFor('the window to be full-screen', 10_000, () => station.isFullscreen(window));
-    await waitForMainPage(`${shots}/clean-root-home.png`, (path) => station.screenshot(path));
+    await waitForMainPage(`${shots}/clean-root-home.png`, (path) => station.screenshot(path), () => station.sim.picturesServed);
     assert.ok(!terminal.hasExited, `the terminal still runs:\n${terminal.output}`);
   });
 });

@@ -20,8 +20,7 @@ const display = ':7';
 
 const seconds = (ms: number): string => `${(ms / 1000).toFixed(1)} s`;
 
-// The run of failures alone waits about five minutes for the unit's pauses.
-describe('the package under systemd', { concurrency: false, timeout: 900_000 }, () => {
+describe('the package under systemd', { concurrency: false }, () => {
   const release = process.env.QUORIN_TEST_RELEASE ?? '';
   let simulator: Simulator;
   let root: BootedRoot;
@@ -74,15 +73,22 @@ describe('the package under systemd', { concurrency: false, timeout: 900_000 }, 
 
   test('the unit starts the terminal at boot, to the main page', async () => {
     const ready = await backAfter(0, 60_000, booted);
-    await waitForMainPage(`${shots}/systemd-home.png`, screenshot, 60_000);
+    await waitForMainPage(`${shots}/systemd-home.png`, screenshot, () => simulator.picturesServed, 60_000);
     console.log(`systemd: ready ${seconds(ready)} and the main page ${seconds(Date.now() - booted)} after the container started`);
     assert.ok(simulator.messages('config').length > 0);
     assert.match(await root.run('pgrep', '-a', 'bwrap'), /WebKitWebProcess/, 'the web process runs in its sandbox');
-    // The unit's own sandbox is in force: no new privileges, and the socket filter (seccomp) installed.
+    // The unit's own sandbox is in force: no new privileges, the socket filter (seccomp) installed, and
+    // only its data directory and private /tmp take a write, as the terminal sees its files.
     const { MainPID } = await state();
     const status = await root.run('cat', `/proc/${MainPID}/status`);
     assert.match(status, /^NoNewPrivs:\s+1$/m);
     assert.match(status, /^Seccomp:\s+2$/m);
+    const home = '/home/station';
+    const writable = async (path: string) =>
+      root.run('touch', `/proc/${MainPID}/root${path}/.probe`).then(() => true, () => false);
+    const paths = [home, `${home}/.local/share/quorin`, '/opt/quorin', '/etc', '/tmp'];
+    const found = Object.fromEntries(await Promise.all(paths.map(async (path) => [path, await writable(path)])));
+    assert.deepEqual(found, { [home]: false, [`${home}/.local/share/quorin`]: true, '/opt/quorin': false, '/etc': false, '/tmp': true });
   });
 
   test('after a crash (SIGABRT) the terminal is back within 3 s', async () => {
@@ -100,7 +106,7 @@ describe('the package under systemd', { concurrency: false, timeout: 900_000 }, 
     const { MainPID } = await state();
     const failures = async () => (await root.journal(unit)).match(/Failed with result/g)?.length ?? 0;
     const failed = await failures();
-    await waitForMainPage(`${shots}/systemd-before-escape.png`, screenshot, 60_000);
+    await waitForMainPage(`${shots}/systemd-before-escape.png`, screenshot, () => simulator.picturesServed, 60_000);
     await x('xdotool', 'search', '--sync', '--name', '^Quorin AI$', 'windowactivate', '--sync');
     const start = Date.now();
     await x('xdotool', 'key', '--delay', '50', 'Escape', 'Escape');
