@@ -3,38 +3,56 @@
 // unit against the station simulator of this network namespace, reached through the emulator's own network
 // (restricted to forwards to the simulator's two ports). Driven through a root shell on its serial console.
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { connect, type Socket } from 'node:net';
 import { after, before, describe, test } from 'node:test';
 import { Simulator } from '../../sim/src/index.ts';
 import { backendPort, GroupProcess, waitFor } from '../host/harness.ts';
 
 const imagePort = 8889;
+// In the private /tmp that scripts/test-arm64 gives the test.
+const consolePath = '/tmp/arm64-station-console';
 const seconds = (ms: number): string => `${(ms / 1000).toFixed(1)} s`;
 
-/** The guest's serial console, with the root shell that its getty logs in. */
+/** The guest's serial console (the emulator's socket `path`), with the root shell that its getty logs in. */
 class SerialShell {
   private commands = 0;
+  private output = '';
 
-  constructor(private readonly machine: GroupProcess) {}
+  private constructor(private readonly console: Socket) {
+    console.on('data', (chunk: Buffer) => (this.output += chunk.toString()));
+  }
 
+  static async connect(path: string, machine: GroupProcess): Promise<SerialShell> {
+    const console = await waitFor('the emulator\'s serial console', 30_000, () => {
+      if (machine.hasExited) throw new Error(`the emulator ended:\n${machine.output}`);
+      return existsSync(path) && connect(path);
+    }, 200);
+    return new SerialShell(console);
+  }
+
+  /** Waits for the root shell: each Enter gets a new prompt once the getty has logged root in. */
   async ready(timeoutMs: number): Promise<void> {
     await waitFor('the guest to log root in on its serial console', timeoutMs, () => {
-      if (this.machine.hasExited) throw new Error(`the emulator ended:\n${this.machine.output}`);
-      return /root@arm64-station:~# $/.test(this.machine.output);
-    }, 200);
+      if (/root@arm64-station:~# $/.test(this.output)) return true;
+      this.console.write('\n');
+      return false;
+    }, 2000);
     await this.run('stty -echo');
   }
 
   /** A shell command's output; fails when it exits with another status than 0. */
   async run(command: string, timeoutMs = 60_000): Promise<string> {
     const n = ++this.commands;
-    this.machine.child.stdin!.write(`printf '@@%s\\n' B${n}; ( ${command} ) 2>&1; echo "@@E${n}:$?"\n`);
+    this.console.write(`printf '@@%s\\n' B${n}; ( ${command} ) 2>&1; echo "@@E${n}:$?"\n`);
     const done = new RegExp(`@@B${n}\\r?\\n([\\s\\S]*?)@@E${n}:(\\d+)`);
-    const [, output, status] = await waitFor(`the guest to run: ${command}`, timeoutMs, () => {
-      if (this.machine.hasExited) throw new Error(`the emulator ended:\n${this.machine.output}`);
-      return done.exec(this.machine.output);
-    }, 100);
+    const [, output, status] = await waitFor(`the guest to run: ${command}`, timeoutMs, () => done.exec(this.output), 100);
     if (status !== '0') throw new Error(`the guest's "${command}" ended with status ${status}:\n${output}`);
     return output.replace(/\r/g, '');
+  }
+
+  close(): void {
+    this.console.destroy();
   }
 }
 
@@ -70,13 +88,14 @@ describe('the arm64 package on an emulated arm64 station', { concurrency: false 
       '-append', 'console=ttyAMA0 root=/dev/vda rw quiet loglevel=1',
       '-drive', `file=${vm}/root.img,format=raw,if=none,id=disk`, '-device', 'virtio-blk-pci,drive=disk',
       '-netdev', `user,id=net,restrict=on,${forward(backendPort)},${forward(imagePort)}`,
-      '-device', 'virtio-net-pci,netdev=net',
-      '-display', 'none', '-monitor', 'none', '-serial', 'stdio'
+      '-device', 'virtio-net-pci,netdev=net,romfile=',
+      '-display', 'none', '-monitor', 'none', '-serial', `unix:${consolePath},server=on,wait=off`
     ], process.env);
-    shell = new SerialShell(machine);
+    shell = await SerialShell.connect(consolePath, machine);
   });
 
   after(async () => {
+    shell?.close();
     await machine?.stop();
     await simulator?.stop();
   });
