@@ -1,5 +1,6 @@
-// The Debian package of the main build (cpack in build/, as `make package` makes it): what it installs and
-// what it declares. Installing and running it is scripts/test-package's work.
+// The Debian package of the main build (cpack in build/; `make package` makes the same from a tree without
+// developer tools): what it installs and what it declares, lintian's verdict and the executable's hardening.
+// Installing and running it is scripts/test-package's work.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
