@@ -68,7 +68,7 @@ test-package: build
 	scripts/test-package
 
 # The arm64 package on a whole emulated arm64 station, crashed once under its unit (not part of `make test`
-# or CI; the first run builds the station's root, about 20 minutes, later runs reuse it from build/arm64-vm).
+# or CI; the first run builds the station's root, about 15 minutes, later runs reuse it from build/arm64-vm).
 test-arm64: package
 	scripts/install-deps --arm64-vm
 	scripts/test-arm64
