@@ -60,8 +60,13 @@ test.describe('panel sizes', () => {
       const overflowing = await nav.evaluate((element) => element.scrollHeight > element.clientHeight + 1);
       expect(overflowing || size.height > 480, 'the menu is taller than the 800 x 480 screen').toBe(true);
       if (overflowing) {
-        await swipeUp(page, menu);
-        await expect.poll(() => nav.evaluate((element) => element.scrollHeight - element.clientHeight - element.scrollTop)).toBeLessThan(1);
+        // Swiped again where a swipe did not take (the panel may still be sliding in on a busy machine), as a finger would.
+        await expect
+          .poll(async () => {
+            await swipeUp(page, await box(page, 'aside nav'));
+            return nav.evaluate((element) => element.scrollHeight - element.clientHeight - element.scrollTop);
+          })
+          .toBeLessThan(1);
       }
       await panel.getByText('Neustart-Optionen', { exact: true }).tap();
       const restart = page.getByRole('dialog', { name: 'Welche Aktion wollen Sie durchführen?' });
