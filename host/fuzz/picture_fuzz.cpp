@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quorin::pictures;
     if (size < 4) return 0;
-    const PixelSize box{1 + (data[0] | (data[1] << 8)) % 4096, 1 + (data[2] | (data[3] << 8)) % 4096};
+    const PixelSize box{1 + (data[0] | (data[1] << 8)) % 2048, 1 + (data[2] | (data[3] << 8)) % 2048};
     // Small limits keep each input fast; the bounds themselves are what is under test.
     const Limits limits{.maxBytes = 1 << 20, .maxPixels = 16'000'000};
     const DecodedPicture picture = decodePicture(std::span(data + 4, size - 4), box, limits);

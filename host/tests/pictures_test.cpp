@@ -79,9 +79,11 @@ TEST(PictureDecode, GivesABitmapOfTheCellSizeInTheRightOrientationAndColours) {
     struct Case {
         PixelSize natural, box, size;
     } cases[] = {
-        {{640, 480}, {80, 60}, {80, 60}},       // DCT scale alone
-        {{2000, 2000}, {50, 50}, {50, 50}},     // 1/8 gives 250 x 250, averaged by 5
-        {{300, 200}, {1000, 1000}, {300, 200}}, // full size
+        {{640, 480}, {80, 60}, {80, 60}},        // DCT scale alone
+        {{2000, 2000}, {50, 50}, {50, 50}},      // 1/8 gives 250 x 250, averaged by 5
+        {{2448, 2048}, {235, 300}, {235, 197}},  // 1/8 gives 306 x 256, resampled by 1.3
+        {{1000, 600}, {999, 999}, {999, 599}},   // full size less a pixel: just under 1
+        {{300, 200}, {1000, 1000}, {300, 200}},  // full size
     };
     for (const Case& c : cases) {
         const DecodedPicture picture = decodePicture(jpegOf(c.natural), c.box);

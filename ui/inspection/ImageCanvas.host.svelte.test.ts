@@ -23,13 +23,15 @@ beforeEach(() => {
   });
   vi.stubGlobal('fetch', vi.fn(async (url: string) => {
     asked.push(new URL(url, 'terminal://localhost').searchParams);
-    // What the host sends for 2448 x 2048 in this cell: the 1/8 decode, 306 x 256.
-    return new Response(new Uint8Array(54 + 306 * 256 * 3), {
+    // What the host sends for 2448 x 2048 in this cell: a BMP of 598 x 500.
+    return new Response(new Uint8Array(54 + 1796 * 500), {
       headers: { 'Content-Type': 'image/bmp', 'X-Natural-Width': '2448', 'X-Natural-Height': '2048' }
     });
   }));
-  vi.stubGlobal('createImageBitmap', vi.fn(async (_source: unknown, options: ImageBitmapOptions) => {
-    const bitmap = { width: options.resizeWidth!, height: options.resizeHeight!, close: vi.fn() };
+  vi.stubGlobal('createImageBitmap', vi.fn(async (...args: unknown[]) => {
+    // Only the host's BMP, taken as it is: no resizing.
+    expect(args).toHaveLength(1);
+    const bitmap = { width: 598, height: 500, close: vi.fn() };
     bitmaps.push(bitmap);
     return bitmap;
   }));

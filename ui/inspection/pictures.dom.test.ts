@@ -156,7 +156,7 @@ describe('loadHostPicture', () => {
   afterEach(() => vi.unstubAllGlobals());
   const query = (url: string) => Object.fromEntries(new URL(url, 'terminal://localhost').searchParams);
 
-  it("asks for the cell's device pixels and copies what comes at the natural size's fit", async () => {
+  it("asks for the cell's device pixels and takes what comes as the copy; a cell resized meanwhile gets it resized", async () => {
     answer = async () => new Response(new Uint8Array(54), { headers: { 'X-Natural-Width': '2448', 'X-Natural-Height': '2048' } });
     const picture = await loadHostPicture(frame, () => ({ width: 235.4, height: 300.6 }), new AbortController().signal);
     expect(fetched).toHaveLength(1);
@@ -164,8 +164,12 @@ describe('loadHostPicture', () => {
     expect(query(fetched[0])).toMatchObject({ url: frame, width: '235', height: '301' });
     expect(bitmaps).toHaveLength(1);
     expect(bitmaps[0].source).toHaveProperty('size', 54);
-    expect(bitmaps[0].options).toMatchObject({ resizeWidth: 235, resizeHeight: Math.round(2048 * (235.4 / 2448)) });
+    expect(bitmaps[0].options).toBeUndefined();
     expect(picture).toEqual({ url: frame, width: 2448, height: 2048, copy: bitmaps[0].copy });
+
+    const sizes = [{ width: 235, height: 197 }, { width: 400, height: 400 }];
+    await loadHostPicture(frame, () => sizes.shift() ?? { width: 400, height: 400 }, new AbortController().signal);
+    expect(bitmaps[1].options).toMatchObject({ resizeWidth: 400, resizeHeight: Math.round(2048 * (400 / 2448)) });
   });
 
   it('a picture the host hands over as it came is decoded here at its own size first', async () => {

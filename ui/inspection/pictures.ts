@@ -72,19 +72,15 @@ let hostRequests = 0;
 
 /**
  * Asks the host for the picture at the cell's size: the host fetches it from the image server and,
- * for a JPEG, hands over pixels of about the cell's size with the natural size in X-Natural-Width and
+ * for a JPEG, hands over the display copy's pixels with the natural size in X-Natural-Width and
  * X-Natural-Height; anything else comes as the image server sent it and is decoded here. A load that
  * is no longer wanted is called off at the host as well. Rejects when the host has no picture.
  */
 export async function loadHostPicture(url: string, cell: CellSize, signal: AbortSignal): Promise<Picture> {
   const id = `${crypto.randomUUID()}-${++hostRequests}`;
   const asked = cell();
-  const query = new URLSearchParams({
-    id,
-    url,
-    width: String(Math.max(1, Math.round(asked.width))),
-    height: String(Math.max(1, Math.round(asked.height)))
-  });
+  const box = { width: Math.max(1, Math.round(asked.width)), height: Math.max(1, Math.round(asked.height)) };
+  const query = new URLSearchParams({ id, url, width: String(box.width), height: String(box.height) });
   const cancel = (): void => void fetch(`${PICTURE_ENDPOINT}/cancel?id=${id}`).catch(() => undefined);
   signal.addEventListener('abort', cancel, { once: true });
   let body: Blob;
@@ -102,8 +98,12 @@ export async function loadHostPicture(url: string, cell: CellSize, signal: Abort
   const width = natural?.width ?? full!.width;
   const height = natural?.height ?? full!.height;
   try {
+    // The host sized its pixels for the box asked for; they are taken as they are unless the cell has changed.
     const size = copySize(width, height, cell());
-    const copy = await createImageBitmap(full ?? body, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'medium' });
+    const sent = natural ? copySize(width, height, box) : null;
+    const copy = sent && sent.width === size.width && sent.height === size.height
+      ? await createImageBitmap(body)
+      : await createImageBitmap(full ?? body, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'medium' });
     if (signal.aborted) {
       copy.close();
       signal.throwIfAborted();

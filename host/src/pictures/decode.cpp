@@ -46,20 +46,55 @@ std::vector<std::uint8_t> emptyBitmap(PixelSize size) {
     return bmp;
 }
 
-// Averages blocks of factor x factor pixels of `from` (rows of `fromRow` bytes) into `to`.
-void averageDown(const std::uint8_t* from, std::size_t fromRow, int factor, std::uint8_t* to, PixelSize toSize) {
-    const std::size_t toRow = rowBytes(toSize.width);
-    const unsigned area = static_cast<unsigned>(factor * factor);
-    for (int y = 0; y < toSize.height; ++y) {
+// For each target column (or row) of a resampling from `from` to `to` pixels: the source pixels it
+// covers and how much of each, so that every target pixel is the mean of its area.
+struct Span {
+    int first;
+    std::vector<float> weights;
+};
+
+std::vector<Span> spans(int from, int to) {
+    std::vector<Span> result(static_cast<std::size_t>(to));
+    const double step = static_cast<double>(from) / to;
+    for (int i = 0; i < to; ++i) {
+        const double start = i * step, end = std::min<double>(from, (i + 1) * step);
+        Span& span = result[static_cast<std::size_t>(i)];
+        span.first = static_cast<int>(start);
+        for (int s = span.first; s < end; ++s) {
+            span.weights.push_back(static_cast<float>((std::min<double>(s + 1, end) - std::max<double>(s, start)) / step));
+        }
+    }
+    return result;
+}
+
+// Area-averages the rows of `from` (fromSize, rows of `fromRow` bytes) into the bitmap rows at `to`,
+// first across, then down.
+void resample(const std::uint8_t* from, std::size_t fromRow, PixelSize fromSize, std::uint8_t* to, PixelSize toSize) {
+    const std::vector<Span> across = spans(fromSize.width, toSize.width);
+    const std::vector<Span> down = spans(fromSize.height, toSize.height);
+    const std::size_t line = static_cast<std::size_t>(toSize.width) * kChannels;
+    std::vector<float> narrowed(line * static_cast<std::size_t>(fromSize.height));
+    for (int y = 0; y < fromSize.height; ++y) {
+        const std::uint8_t* source = from + static_cast<std::size_t>(y) * fromRow;
+        float* target = &narrowed[static_cast<std::size_t>(y) * line];
         for (int x = 0; x < toSize.width; ++x) {
-            unsigned sum[kChannels] = {};
-            for (int dy = 0; dy < factor; ++dy) {
-                const std::uint8_t* source = from + static_cast<std::size_t>(y * factor + dy) * fromRow +
-                                             static_cast<std::size_t>(x * factor) * kChannels;
-                for (int dx = 0; dx < factor * kChannels; ++dx) sum[dx % kChannels] += source[dx];
+            const Span& span = across[static_cast<std::size_t>(x)];
+            for (std::size_t k = 0; k < span.weights.size(); ++k) {
+                const std::uint8_t* pixel = source + (static_cast<std::size_t>(span.first) + k) * kChannels;
+                for (int c = 0; c < kChannels; ++c) target[x * kChannels + c] += span.weights[k] * pixel[c];
             }
-            std::uint8_t* target = to + static_cast<std::size_t>(y) * toRow + static_cast<std::size_t>(x) * kChannels;
-            for (int c = 0; c < kChannels; ++c) target[c] = static_cast<std::uint8_t>((sum[c] + area / 2) / area);
+        }
+    }
+    const std::size_t toRow = rowBytes(toSize.width);
+    for (int y = 0; y < toSize.height; ++y) {
+        const Span& span = down[static_cast<std::size_t>(y)];
+        std::uint8_t* target = to + static_cast<std::size_t>(y) * toRow;
+        for (std::size_t i = 0; i < line; ++i) {
+            float sum = 0;
+            for (std::size_t k = 0; k < span.weights.size(); ++k) {
+                sum += span.weights[k] * narrowed[(static_cast<std::size_t>(span.first) + k) * line + i];
+            }
+            target[i] = static_cast<std::uint8_t>(std::clamp(sum + 0.5f, 0.0f, 255.0f));
         }
     }
 }
@@ -84,15 +119,14 @@ DecodedPicture decodePicture(std::span<const std::uint8_t> jpeg, PixelSize box, 
     }
     const tjscalingfactor factor = decodeScale(result.natural, box);
     const PixelSize decoded = scaledSize(result.natural, factor);
-    const PixelSize wanted = coveredSize(result.natural, box);
-    const int reduce = std::max(1, std::min(decoded.width / wanted.width, decoded.height / wanted.height));
-    result.size = {decoded.width / reduce, decoded.height / reduce};
+    result.size = coveredSize(result.natural, box);
+    const bool exact = result.size == decoded;
     result.bmp = emptyBitmap(result.size);
-    // Decoding straight into the bitmap's rows when nothing is left to average; else into a buffer first.
+    // Decoding straight into the bitmap's rows when the DCT scale gives the size; else into a buffer first.
     std::vector<std::uint8_t> buffer;
     std::uint8_t* target = result.bmp.data() + kHeaderSize;
     std::size_t targetRow = rowBytes(decoded.width);
-    if (reduce > 1) {
+    if (!exact) {
         buffer.resize(targetRow * static_cast<std::size_t>(decoded.height));
         target = buffer.data();
     }
@@ -103,7 +137,7 @@ DecodedPicture decodePicture(std::span<const std::uint8_t> jpeg, PixelSize box, 
         failed.natural = result.natural;
         return failed;
     }
-    if (reduce > 1) averageDown(buffer.data(), targetRow, reduce, result.bmp.data() + kHeaderSize, result.size);
+    if (!exact) resample(buffer.data(), targetRow, decoded, result.bmp.data() + kHeaderSize, result.size);
     result.outcome = DecodedPicture::Outcome::Decoded;
     return result;
 }

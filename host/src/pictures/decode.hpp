@@ -17,7 +17,7 @@ struct Limits {
 
 struct DecodedPicture {
     enum class Outcome {
-        Decoded,     // `bmp` holds the picture at about the box's size
+        Decoded,     // `bmp` holds the picture at the size it takes in the box
         NotDecoded,  // not a JPEG, or one the decoder gives up on: the page decodes the original
         TooLarge,    // more pixels than the limit allows: not decoded by anyone
     };
@@ -28,7 +28,7 @@ struct DecodedPicture {
 };
 
 // Decodes a JPEG at the smallest DCT scale that covers `box` (device pixels) and averages it down the
-// rest of the way where it is still twice as large or more. Any decoder error or warning ends this
+// rest of the way to the size it takes in the box (coveredSize). Any decoder error or warning ends this
 // picture only (the decoder reports through its own error manager; nothing exits).
 DecodedPicture decodePicture(std::span<const std::uint8_t> jpeg, PixelSize box, const Limits& limits = {});
 

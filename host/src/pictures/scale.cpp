@@ -9,10 +9,8 @@ PixelSize coveredSize(PixelSize natural, PixelSize box) {
     if (natural.width <= 0 || natural.height <= 0 || box.width <= 0 || box.height <= 0) return natural;
     const double scale = std::min({1.0, static_cast<double>(box.width) / natural.width,
                                    static_cast<double>(box.height) / natural.height});
-    // Rounding up, less a hair, so that 2448 * (235 / 2448) stays 235 despite floating point.
-    const auto cover = [scale](int length) {
-        return std::clamp(static_cast<int>(std::ceil(length * scale - 1e-6)), 1, length);
-    };
+    // Rounded as the page rounds its display copy.
+    const auto cover = [scale](int length) { return std::clamp(static_cast<int>(std::lround(length * scale)), 1, length); };
     return {cover(natural.width), cover(natural.height)};
 }
 

@@ -11,7 +11,7 @@ struct PixelSize {
 };
 
 // The device pixels a picture of `natural` size takes when it is fitted, aspect kept, into `box`
-// (rounded up, at least 1 x 1); never more than the natural size.
+// (rounded, at least 1 x 1); never more than the natural size.
 PixelSize coveredSize(PixelSize natural, PixelSize box);
 
 // The smallest DCT scaling factor whose decode of a `natural` picture still covers `box` as
