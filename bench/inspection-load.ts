@@ -19,6 +19,8 @@
 //   INSPECTION_VARIANTS other WebDriver test builds of terminal-app measured beside it, "label=path,..."
 //                       (the direct path: a build from before the picture endpoint)
 //   INSPECTION_PEER     "0" leaves the Chromium peer out (comparing variants of terminal-app only)
+//   INSPECTION_HOST     "0" leaves this tree's terminal-app out (measuring the peer, or variants, only)
+//   INSPECTION_PEER_UI  the UI build the Chromium peer shows (default: this tree's)
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { cpus } from 'node:os';
@@ -39,6 +41,8 @@ const variants = (process.env.INSPECTION_VARIANTS ?? '').split(',').filter(Boole
   return { label, path };
 });
 const withPeer = process.env.INSPECTION_PEER !== '0';
+const withHost = process.env.INSPECTION_HOST !== '0';
+const peerUi = process.env.INSPECTION_PEER_UI ?? uiBuild;
 const WARM_UP_MS = 30_000;
 const SAMPLE_MS = 10_000;
 const outDir = join(repoRoot, 'out', 'bench');
@@ -70,6 +74,8 @@ interface Run {
   probe: ProbeResult;
   timing: Array<{ median: number; p95: number; updates: number }>;
   outside: OutsideFigures;
+  /** CPU seconds over the measured window by kind of process. */
+  cpuByKind: Record<string, number>;
 }
 
 const median = (values: number[]): number => {
@@ -136,6 +142,7 @@ async function measureRunning(running: RunningEngine, shotName: string, station:
   const linesBefore = running.timingLines().length;
   const cpu = new TreeCpu(running.root);
   const cpuStart = cpu.read();
+  const kindsStart = cpu.byKind();
   const start = performance.now();
   const memory: Memory[] = [];
   const samples = Math.round((minutes * 60_000) / SAMPLE_MS);
@@ -146,11 +153,12 @@ async function measureRunning(running: RunningEngine, shotName: string, station:
     if (i === Math.floor(samples / 2)) await station.screenshot(join(outDir, `inspection-${shotName}.png`));
   }
   const cpuSeconds = cpu.read() - cpuStart;
+  const cpuByKind = Object.fromEntries(Object.entries(cpu.byKind()).map(([kind, seconds]) => [kind, seconds - (kindsStart[kind] ?? 0)]));
   const seconds = (performance.now() - start) / 1000;
   const probe = await running.evaluate<ProbeResult>(READ_PROBE);
   const timing = running.timingLines().slice(linesBefore).map(parseTiming).filter((t) => t !== null);
   const outside = outsideFigures(sends, await polling, load.cameras);
-  return { memory, cpuSeconds, seconds, probe, timing, outside };
+  return { memory, cpuSeconds, seconds, probe, timing, outside, cpuByKind };
 }
 
 /** The drawing boxes of the cells' pictures, in screen pixels (the engines run full-screen). */
@@ -213,33 +221,38 @@ async function floorOfTheLoad(): Promise<FloorDecode[]> {
   }
 }
 
-/** Where each engine's memory sits: the median PSS of each kind of process. */
+/** Where each engine's memory and CPU sit: the median PSS and the CPU per part of each kind of process. */
 function printSplit(runs: Run[]): void {
-  console.log('\n| engine | cores | median PSS by process, MB |');
-  console.log('|---|---|---|');
+  console.log('\n| engine | cores | median PSS by process, MB | CPU per part by process, ms |');
+  console.log('|---|---|---|---|');
   for (const run of runs) {
     const kinds = [...new Set(run.memory.flatMap((m) => Object.keys(m.byProcess)))];
     const parts = kinds
       .map((kind) => ({ kind, kb: median(run.memory.map((m) => m.byProcess[kind] ?? 0)) }))
       .sort((a, b) => b.kb - a.kb)
       .map(({ kind, kb }) => `${kind} ${mb(kb)}`);
-    console.log(`| ${run.engine} | ${run.cores} | ${parts.join(', ')} |`);
+    const cpu = Object.entries(run.cpuByKind)
+      .filter(([kind, seconds]) => kind !== 'bwrap' && seconds > 0)
+      .sort((a, b) => b[1] - a[1])
+      .map(([kind, seconds]) => `${kind} ${fixed((seconds * 1000) / (run.seconds * partsPerSecond), 0)}`);
+    console.log(`| ${run.engine} | ${run.cores} | ${parts.join(', ')} | ${cpu.join(', ')} |`);
   }
 }
 
 async function main(): Promise<void> {
-  await requireBinary(automationBinary);
+  if (withHost) await requireBinary(automationBinary);
   for (const variant of variants) await requireBinary(variant.path);
   mkdirSync(outDir, { recursive: true });
   screenPoll = await buildScreenPoll(join(repoRoot, 'bench', 'load', 'screen-poll.c'), outDir);
   pinSelf(Math.max(...coreCounts) - 1);
-  const ui = await startStaticServer(uiBuild);
+  const ui = await startStaticServer(peerUi);
   console.log(`load: ${load.cameras} perspectives of ${load.imageSize.width} x ${load.imageSize.height}, ` +
-    `${load.annotations} outlines of ${load.outlinePoints} points per image, ${partsPerSecond} parts per second (${load.mode} mode)`);
+    `${load.annotations} outlines of ${load.outlinePoints} points per image, ${partsPerSecond} parts per second (${load.mode} mode); ` +
+    `the peer shows ${peerUi}`);
   try {
     const floor = await floorOfTheLoad();
     const engines: Engine[] = [
-      { name: 'terminal-app', start: (station, cpus) => startTerminalApp(station, automationBinary, cpus) },
+      ...(withHost ? [{ name: 'terminal-app', start: (station: Station, cpus: string) => startTerminalApp(station, automationBinary, cpus) }] : []),
       ...variants.map((v) => ({ name: `terminal-app ${v.label}`, start: (station: Station, cpus: string) => startTerminalApp(station, v.path, cpus) })),
       ...(withPeer ? [{ name: 'Chromium kiosk', start: (station: Station, cpus: string) => startChromiumKiosk(station, ui.url, cpus) }] : [])
     ];

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 import { until } from 'selenium-webdriver';
+import { imageRecord, startPart } from '../support/inspection.ts';
 import { automationBinary, repoRoot, requireBinary, startStation, waitFor } from './harness.ts';
 
 const DRIVER_PORT = 4449;
@@ -66,4 +67,33 @@ describe('native picture path in terminal-app', { concurrency: false }, () => {
       }
     });
   }
+
+  test('a picture the image server does not have gets the missing mark; the others stand', async () => {
+    await requireBinary(automationBinary);
+    const station = await startStation();
+    try {
+      const { session } = await station.startDriven(DRIVER_PORT);
+      await session.wait(until.urlIs('terminal://localhost/home'), 30_000);
+      // The simulator has pictures of slot 0 only: slot 5 answers 404, which the host hands on as no picture.
+      startPart(station.sim, [imageRecord(0, 0), imageRecord(1, 0), imageRecord(2, 0), imageRecord(3, 5)]);
+      const at = (perspective: number, index: number) => ({ perspective, index });
+      station.sim.push('cycle_complete', [[at(0, 0), at(1, 0)], [at(2, 0), at(3, 5)]]);
+      let last: unknown;
+      const look = await waitFor('the missing mark', 30_000, async () => {
+        const seen = await session.executeScript<Seen & { marks: string[] }>(
+          LOOK.replace('return {', "return { marks: [...document.querySelectorAll('.missing')].map((e) => e.textContent),")
+        );
+        last = seen;
+        return seen.missing === 1 && seen.drawn >= 4 ? seen : undefined;
+      }).catch((error: unknown) => {
+        throw new Error(`${String(error)}: ${JSON.stringify(last)}`);
+      });
+      assert.deepEqual(look.marks, ['Bild nicht verfügbar']);
+      // Three pictures and the placeholder under the mark.
+      assert.equal(look.drawn, 4);
+      await session.quit().catch(() => {});
+    } finally {
+      await station.stop();
+    }
+  });
 });
