@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: deps build test test-reliability soak run bench fuzz clean package release test-package
+.PHONY: deps build test test-reliability soak run bench fuzz mutate clean package release sign-manifest test-package
 
 deps:
 	scripts/install-deps
@@ -51,6 +51,11 @@ bench: build
 fuzz: deps
 	scripts/fuzz
 
+# Mutation testing of the UI's link, stores, controls and picture cache; report in out/mutation/ (not part
+# of `make test`).
+mutate: deps
+	scripts/mutate
+
 # The Debian packages of the release build for amd64 and arm64, in build/packages/.
 package: deps
 	scripts/install-deps --packaging
@@ -59,7 +64,11 @@ package: deps
 # A signed release for every architecture; see README.md, "Publishing a release".
 release: deps
 	scripts/install-deps --packaging
-	scripts/release "$(VERSION)" "$(KEY)" "$(PUBKEY)" "$(BASE_URL)"
+	EXPIRES="$(EXPIRES)" scripts/release "$(VERSION)" "$(KEY)" "$(PUBKEY)" "$(BASE_URL)"
+
+# The manifest's signature made again with a new expiry (EXPIRES days, default 30), before the old one ends.
+sign-manifest:
+	EXPIRES="$(EXPIRES)" scripts/sign-manifest "$(MANIFEST)" "$(KEY)" "$(PUBKEY)"
 
 # The package installed into a clean Debian root and started there, a release published and installed by the
 # updater, the arm64 executable run under emulation (not part of `make test`: several minutes).

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { randomBytes } from 'node:crypto';
 import { promisify } from 'node:util';
 import { requireBinary, waitFor } from '../e2e/host/harness.ts';
-import { UpdateServer, nextImage, nextVersion, testImage, updatePki, updatePort } from '../e2e/host/updateServer.ts';
+import { UpdateServer, nextImage, nextVersion, signPackage, testImage, updatePki, updatePort } from '../e2e/host/updateServer.ts';
 import { UpdateStation } from '../e2e/host/updateStation.ts';
 
 const runs = Number(process.argv[2] ?? 3);
@@ -25,6 +25,8 @@ const packageFile = `${scratch}/terminal-app`;
 await writeFile(packageFile, Buffer.concat([next, randomBytes(packageSize - next.length)]));
 const oldBytes = await readFile(testImage);
 const server = await UpdateServer.start(packageFile, nextVersion);
+// The peer checks the package against a signature file of its own, as the terminal checks the manifest's.
+await writeFile(`${packageFile}.minisig`, Buffer.from(await signPackage(packageFile, `version:${nextVersion}`), 'base64'));
 const station = await UpdateStation.start(4446);
 const sim = station.sim;
 

@@ -1,5 +1,6 @@
 # The build trees of the Debian packages and release images, shared by scripts/package and scripts/release.
-# Every tree embeds the UI of the main build (build/) and uses its asset generator.
+# Every tree embeds the UI of the main build (build/) and uses its asset generator. A station's images
+# have no developer tools unless DEVTOOLS=ON is given (a service technician's build).
 
 JOBS=${JOBS:-$(nproc)}
 ui_copy=$PWD/build/package-ui
@@ -22,7 +23,7 @@ arch_tree() {
   local arch=$1 dir=$2
   shift 2
   local flags=(-DCMAKE_BUILD_TYPE=Release -DQUORIN_TESTS=OFF "-DQUORIN_UI_DIR=$ui_copy"
-               "-DQUORIN_EMBED_ASSETS=$PWD/build/host/embed_assets")
+               "-DQUORIN_EMBED_ASSETS=$PWD/build/host/embed_assets" "-DQUORIN_DEVTOOLS=${DEVTOOLS:-OFF}")
   case $arch in
     amd64) ;;
     arm64)

@@ -37,13 +37,14 @@ export class GroupProcess {
   readonly exited: Promise<Exit>;
   private exitValue: Exit | null = null;
   private log = '';
+  private readonly listeners: ((chunk: string) => void)[] = [];
 
   private constructor(
     readonly name: string,
     readonly child: ChildProcess
   ) {
-    child.stdout?.on('data', (chunk: Buffer) => (this.log += chunk.toString()));
-    child.stderr?.on('data', (chunk: Buffer) => (this.log += chunk.toString()));
+    child.stdout?.on('data', (chunk: Buffer) => this.received(chunk.toString()));
+    child.stderr?.on('data', (chunk: Buffer) => this.received(chunk.toString()));
     this.exited = new Promise((resolve) =>
       child.once('exit', (code, signal) => {
         this.exitValue = { code, signal };
@@ -63,6 +64,17 @@ export class GroupProcess {
   /** Standard output and standard error as received so far. */
   get output(): string {
     return this.log;
+  }
+
+  /** Calls `listener` with the output so far, then with each chunk as it is received. */
+  onOutput(listener: (chunk: string) => void): void {
+    listener(this.log);
+    this.listeners.push(listener);
+  }
+
+  private received(chunk: string): void {
+    this.log += chunk;
+    for (const listener of this.listeners) listener(chunk);
   }
 
   static start(

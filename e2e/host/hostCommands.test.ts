@@ -18,7 +18,11 @@ describe('terminal-app host commands', { concurrency: false }, () => {
 
   before(async () => {
     await requireHostBinary();
-    writeFileSync(appImage, `#!/bin/sh\necho "$0" > '${marker.replaceAll("'", "'\\''")}'\n`, { mode: 0o755 });
+    writeFileSync(
+      appImage,
+      `#!/bin/sh\necho "$0" > '${marker.replaceAll("'", "'\\''")}'\necho '[image] on standard output'\necho '[image] on standard error' >&2\n`,
+      { mode: 0o755 }
+    );
     station = await startStation({ backend: 'recorder' });
     host = await station.startHost({ env: { APPIMAGE: appImage } });
     window = await station.mainWindow(host);
@@ -74,12 +78,16 @@ describe('terminal-app host commands', { concurrency: false }, () => {
     assert.equal(opened(), 1);
   });
 
-  test('Escape twice relaunches the application image and ends the host with status 0', async () => {
+  test('Escape twice relaunches the application image, on the same standard output and error, and ends the host with status 0', async () => {
     await press('Escape', 'Escape');
     const exit = await Promise.race([host.exited, delay(15_000).then(() => null)]);
     assert.deepEqual(exit, { code: 0, signal: null }, `terminal-app did not end:\n${host.output}`);
     assert.match(host.output, new RegExp(`\\[relaunch\\] spawning: ${appImage.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\n`));
     await waitFor('the application image to start', 10_000, () => existsSync(marker));
+    // The host's own pipes: the image writes to them after the host has gone.
+    await waitFor('the image\'s lines in the host\'s output', 10_000, () =>
+      /\[image\] on standard output\n/.test(host.output) && /\[image\] on standard error\n/.test(host.output)
+    );
   });
 
   test('under a service manager, Escape twice ends the host with the status its unit restarts on and starts nothing', async () => {

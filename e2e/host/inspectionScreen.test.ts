@@ -112,7 +112,7 @@ describe('inspection screen in terminal-app', { concurrency: false }, () => {
     station.sim.push('pie_chart_part', { counts: { OK: 2, ...Object.fromEntries(CLASSES.map((name) => [name, 1])) }, timestamp: Date.now() / 1000 });
     await driver.wait(async () => (await boxes(driver, '.legend li')).length === CLASSES.length + 1, 15_000);
     const first = await driver.executeScript<string>(`return document.querySelector('.legend li').textContent.replace(/\\s+/g, ' ').trim();`);
-    assert.equal(first, 'OK 2 (9.5%)');
+    assert.equal(first, 'OK 2 (9,5%)');
     const [area] = await boxes(driver, '.chart-area');
     const [legend] = await boxes(driver, '.legend');
     assert.ok(legend.y >= area.y - 1 && legend.y + legend.height <= area.y + area.height + 1, 'the legend stays inside the chart area');

@@ -71,7 +71,7 @@ describe('operator dialogs in terminal-app', { concurrency: false }, () => {
     await openRestartOptions();
     await (await restartPcButton()).click();
     const alert = await driver.wait(until.elementLocated(By.css(`${RESTART_DIALOG} [role="alert"]`)), 10_000);
-    assert.equal(await alert.getText(), 'Die Station hat abgelehnt: Linie läuft noch');
+    assert.equal(await alert.getText(), 'Das Backend hat abgelehnt: Linie läuft noch');
     const labels = await driver.executeScript<Array<[string, boolean]>>(
       `return [...document.querySelectorAll(arguments[0] + ' button')].map((b) => [b.textContent.trim() || b.getAttribute('aria-label'), b.disabled]);`,
       RESTART_DIALOG

@@ -1,7 +1,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 
 /** Parent process id of `pid` from /proc/<pid>/stat, or null once the process is gone. */
-function parentOf(pid: number): number | null {
+export function parentOf(pid: number): number | null {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
     // The command name is in parentheses and may contain spaces: the fields after it are fixed.
@@ -53,6 +53,22 @@ export function environmentOf(pid: number): Map<string, string> {
     if (split > 0) environment.set(entry.slice(0, split), entry.slice(split + 1));
   }
   return environment;
+}
+
+/** How many process namespaces `pid` is seen in (its NSpid entries): more than its host's inside a sandbox. */
+export function processNamespaceDepth(pid: number): number {
+  const match = /^NSpid:\s+(.*)$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  return match ? match[1].trim().split(/\s+/).length : 0;
+}
+
+/** A size in kB from /proc/<pid>/status ("VmRSS", "VmHWM"); 0 once the process is gone. */
+export function memoryKb(pid: number, field: string): number {
+  try {
+    const match = new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return match ? Number(match[1]) : 0;
+  } catch {
+    return 0;
+  }
 }
 
 /** Proportional set size in kB from /proc/<pid>/smaps_rollup; 0 once the process is gone. */

@@ -77,6 +77,37 @@ describe('terminal-app updating itself', { concurrency: false }, () => {
     await expectOldStation(session);
   });
 
+  test('a signed image for the other machine is refused before it replaces the old one', async () => {
+    server.offer = { kind: 'foreign' };
+    const session = await station.open();
+    await UpdateStation.updateFromTheDialog(session);
+    assert.equal(
+      await dialogError(session, 30_000),
+      'Das Update-Paket ist für einen anderen Gerätetyp gebaut und wurde nicht installiert.'
+    );
+    await station.screenshot(`${shots}/update-foreign-image.png`);
+    assert.match(station.output, /update not installed: the package is an executable for 64-bit little-endian/);
+    await expectOldStation(session);
+  });
+
+  test('a manifest whose signature has expired is refused: nothing is downloaded', async () => {
+    const session = await station.open();
+    await waitFor('the start-up check to find the update', 30_000, () =>
+      station.output.includes('checkHostUpdate(): result — available=true')
+    );
+    server.offer = { kind: 'expired' };
+    const packagesBefore = server.packageRequests;
+    await UpdateStation.updateFromTheDialog(session);
+    assert.equal(
+      await dialogError(session, 30_000),
+      'Der Update-Server ist nicht aktuell: Seine Update-Informationen sind abgelaufen.'
+    );
+    await station.screenshot(`${shots}/update-manifest-expired.png`);
+    assert.match(station.output, /updater: the manifest signature expired at \S+Z \(this station's clock says/);
+    assert.equal(server.packageRequests, packagesBefore, 'no package was fetched');
+    await expectOldStation(session);
+  });
+
   test('a package server that trickles ends the update with an error by the deadline', async () => {
     // 4 KiB: a deadline of 31 s. A byte every 5 s keeps every stall guard and socket time-out quiet.
     server.offer = { kind: 'small' };

@@ -1,7 +1,8 @@
 import { execFile } from 'node:child_process';
-import { readFile, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer, type Server } from 'node:https';
 import type { Socket } from 'node:net';
+import { tmpdir } from 'node:os';
 import { join, normalize } from 'node:path';
 import { promisify } from 'node:util';
 import { repoRoot } from './harness.ts';
@@ -20,6 +21,30 @@ export async function signPackage(file: string, trustedComment: string): Promise
   const signature = `${file}.${Buffer.from(trustedComment).toString('hex')}.minisig`;
   await promisify(execFile)('minisign', ['-S', '-s', `${updatePki}/update.key`, '-m', file, '-x', signature, '-t', trustedComment]);
   return (await readFile(signature)).toString('base64');
+}
+
+/** `moment` as a manifest signature names it: YYYY-MM-DDTHH:MM:SSZ. */
+function utcTime(moment: number): string {
+  return new Date(moment).toISOString().replace(/\.\d+Z$/, 'Z');
+}
+
+/** The trusted comment of a manifest signature made `releasedDaysAgo` days ago, valid for `days` days. */
+export function manifestComment(releasedDaysAgo: number, days: number): string {
+  const released = Date.now() - releasedDaysAgo * 86_400_000;
+  return `released:${utcTime(released)} expires:${utcTime(released + days * 86_400_000)}`;
+}
+
+/** The machine's key in a manifest's package table. */
+export const manifestArchitecture = process.arch === 'arm64' ? 'aarch64' : 'x86_64';
+
+/**
+ * `image` as the build for the other 64-bit machine would start: the ELF header's machine field (at 18,
+ * little-endian) names aarch64 on x86_64 and x86_64 on aarch64.
+ */
+export function asForeignImage(image: Buffer): Buffer {
+  const foreign = Buffer.from(image);
+  foreign.writeUInt16LE(manifestArchitecture === 'x86_64' ? 183 : 62, 18);
+  return foreign;
 }
 
 /** An HTTPS server on the update port, with the test CA's certificate for localhost. */
@@ -75,7 +100,27 @@ export type Offer =
   | { kind: 'signed' } // the package, signed as the manifest's version
   | { kind: 'unversioned' } // the package, signed by the release key with a comment naming no version
   | { kind: 'small' } // a package of 4 KiB, so that its download deadline is short
+  | { kind: 'foreign' } // the package built for the other 64-bit machine, signed as the manifest's version
+  | { kind: 'expired' } // the signed package, in a manifest whose own signature expired yesterday
   | { kind: 'deep'; depth: number }; // a manifest with one field nested `depth` lists deep
+
+type PackageKind = 'signed' | 'unversioned' | 'small' | 'foreign';
+
+/** The package an offer hands out. */
+function packageOf(offer: Offer): PackageKind {
+  return offer.kind === 'deep' || offer.kind === 'expired' ? 'signed' : offer.kind;
+}
+
+/** The manifest's signature file: `manifest` signed by the test key with `trustedComment`, made in `directory`. */
+async function signManifest(directory: string, manifest: string, trustedComment: string): Promise<string> {
+  const scratch = await mkdtemp(`${directory}/manifest-`);
+  try {
+    await writeFile(`${scratch}/latest.json`, manifest);
+    return Buffer.from(await signPackage(`${scratch}/latest.json`, trustedComment), 'base64').toString();
+  } finally {
+    await rm(scratch, { recursive: true });
+  }
+}
 
 /** The update endpoint: one manifest offering one package for this machine's architecture. */
 export class UpdateServer {
@@ -89,8 +134,9 @@ export class UpdateServer {
 
   private constructor(
     private readonly server: Server,
-    private readonly packages: Record<'signed' | 'unversioned' | 'small', { body: Buffer; signature: string }>,
-    private readonly version: string
+    private readonly packages: Record<PackageKind, { body: Buffer; signature: string }>,
+    private readonly version: string,
+    private readonly scratch: string
   ) {
     server.on('connection', (socket: Socket) => {
       this.sockets.add(socket);
@@ -100,6 +146,12 @@ export class UpdateServer {
       this.requests.push(request.url ?? '');
       if (request.url === '/edge-frontend/latest.json') {
         response.writeHead(200, { 'content-type': 'application/json' }).end(this.manifest());
+      } else if (request.url === '/edge-frontend/latest.json.minisig') {
+        const comment = this.offer.kind === 'expired' ? manifestComment(31, 30) : manifestComment(0, 30);
+        signManifest(this.scratch, this.manifest(), comment).then(
+          (signature) => response.writeHead(200).end(signature),
+          () => response.writeHead(500).end()
+        );
       } else if (request.url === '/packages/terminal-app') {
         this.sendPackage(response);
       } else {
@@ -109,33 +161,42 @@ export class UpdateServer {
   }
 
   static async start(packageFile: string, version: string): Promise<UpdateServer> {
-    const smallFile = `${packageFile}.small`;
-    await writeFile(smallFile, Buffer.alloc(4096, 7));
-    const [body, signature, unversioned, small, smallSignature] = await Promise.all([
-      readFile(packageFile),
+    const scratch = await mkdtemp(`${tmpdir()}/quorin-update-server-`);
+    const smallFile = `${scratch}/small`;
+    const foreignFile = `${scratch}/foreign`;
+    const body = await readFile(packageFile);
+    await Promise.all([writeFile(smallFile, Buffer.alloc(4096, 7)), writeFile(foreignFile, asForeignImage(body))]);
+    const [signature, unversioned, small, smallSignature, foreign, foreignSignature] = await Promise.all([
       signPackage(packageFile, `version:${version}\tfile:terminal-app`),
       signPackage(packageFile, 'file:terminal-app'),
       readFile(smallFile),
-      signPackage(smallFile, `version:${version}`)
+      signPackage(smallFile, `version:${version}`),
+      readFile(foreignFile),
+      signPackage(foreignFile, `version:${version}`)
     ]);
     return new UpdateServer(
       await listenOnUpdatePort(),
-      { signed: { body, signature }, unversioned: { body, signature: unversioned }, small: { body: small, signature: smallSignature } },
-      version
+      {
+        signed: { body, signature },
+        unversioned: { body, signature: unversioned },
+        small: { body: small, signature: smallSignature },
+        foreign: { body: foreign, signature: foreignSignature }
+      },
+      version,
+      scratch
     );
   }
 
   /** The manifest for the current offer. */
   private manifest(): string {
     const offer = this.offer;
-    const chosen = this.packages[offer.kind === 'deep' ? 'signed' : offer.kind];
-    const architecture = process.arch === 'arm64' ? 'aarch64' : 'x86_64';
+    const chosen = this.packages[packageOf(offer)];
     const text = JSON.stringify({
       version: this.version,
       notes: 'Test release',
       published: '2026-12-01T10:00:00Z',
       packages: {
-        [architecture]: {
+        [manifestArchitecture]: {
           url: `https://localhost:${updatePort}/packages/terminal-app`,
           size: chosen.body.length,
           signature: chosen.signature
@@ -158,7 +219,7 @@ export class UpdateServer {
   private sendPackage(response: import('node:http').ServerResponse): void {
     this.releaseHeld = null;
     this.packageBytesSent = 0;
-    const body = Buffer.from(this.packages[this.offer.kind === 'small' ? 'small' : 'signed'].body);
+    const body = Buffer.from(this.packages[packageOf(this.offer)].body);
     if (this.mode.kind === 'tampered') body[body.length >> 1] ^= 0xff;
     if (this.mode.kind === 'trickle') return this.trickle(response, body, this.mode.everyMs);
     const heldAt = this.mode.kind === 'held' ? this.mode.after : body.length;
@@ -203,5 +264,6 @@ export class UpdateServer {
     for (const timer of this.timers) clearTimeout(timer);
     for (const socket of this.sockets) socket.destroy();
     await stopServer(this.server);
+    await rm(this.scratch, { recursive: true, force: true });
   }
 }

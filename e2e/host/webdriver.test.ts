@@ -13,6 +13,7 @@ import { By, Key, until, type WebDriver } from 'selenium-webdriver';
 import type { Simulator } from '../../sim/src/index.ts';
 import { contentSecurityPolicy } from '../support/contentPolicy.ts';
 import { GroupProcess, automationBinary, repoRoot, requireBinary, startStation, waitFor, type Station } from './harness.ts';
+import { commandLine, descendants, memoryKb } from './proc.ts';
 
 const DRIVER_PORT = 4444;
 
@@ -287,6 +288,52 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     ]);
   });
 
+  test('a page script that patches the handler\'s prototype or the function calls sees no call of the bridge', async () => {
+    const seen = await driver.executeAsyncScript<{ calls: string[]; version: string }>(`
+      const done = arguments[arguments.length - 1];
+      const calls = [];
+      const record = (args) => { for (const arg of args) if (typeof arg === 'string' && arg.includes('plugin:app')) calls.push(arg); };
+      const proto = Object.getPrototypeOf(window.webkit.messageHandlers.hostBridge);
+      const originals = { post: proto.postMessage, call: Function.prototype.call, apply: Function.prototype.apply };
+      proto.postMessage = function (...args) { record(args); return originals.post.apply(this, args); };
+      Function.prototype.call = function (...args) { record(args); return Reflect.apply(originals.call, this, args); };
+      Function.prototype.apply = function (self, args) { record(args ?? []); return Reflect.apply(originals.apply, this, [self, args]); };
+      window.hostBridge.invoke('plugin:app|version').then(String, (error) => 'failed: ' + error).then((version) => {
+        Object.assign(Function.prototype, { call: originals.call, apply: originals.apply });
+        proto.postMessage = originals.post;
+        done({ calls, version });
+      });`);
+    assert.deepEqual(seen, { calls: [], version: '43.7.0' });
+  });
+
+  test('a 200 MB call is refused without the host\'s memory rising; posted to the handler itself, the host refuses it unread', async () => {
+    const host = descendants(driverProcess.pid).find((pid) => commandLine(pid).startsWith(automationBinary));
+    assert.ok(host, 'the host under WebKitWebDriver');
+    /** Sends `big` (200 MB) as `send` does; the answer, and how far the host's resident size rose meanwhile. */
+    const measure = async (send: string) => {
+      // The peak resident size starts again from the current one.
+      writeFileSync(`/proc/${host}/clear_refs`, '5');
+      const before = memoryKb(host, 'VmRSS');
+      const answer = await driver.executeAsyncScript<string>(`
+        const done = arguments[arguments.length - 1];
+        const big = 'x'.repeat(200 * 1000 * 1000);
+        ${send}.then(() => done('answered'), (error) => done(String(error?.message ?? error)));`);
+      return { answer, riseMb: (memoryKb(host, 'VmHWM') - before) / 1024, afterMb: (memoryKb(host, 'VmRSS') - before) / 1024 };
+    };
+    const refusal = 'malformed host call: the message is larger than 65536 bytes';
+    const call = await measure(`window.hostBridge.invoke('plugin:app|version', { p: big })`);
+    // WebKit itself copies a posted message into the host before the host is asked: that much is beyond its reach.
+    const raw = await measure('window.webkit.messageHandlers.hostBridge.postMessage(big)');
+    console.log(`200 MB call: host peak +${call.riseMb.toFixed(1)} MB; posted to the handler: peak +${raw.riseMb.toFixed(1)} MB, +${raw.afterMb.toFixed(1)} MB still at its answer`);
+    assert.equal(call.answer, refusal);
+    assert.ok(call.riseMb < 8, `the host rose by ${call.riseMb.toFixed(1)} MB for a call the page script refuses`);
+    assert.equal(raw.answer, refusal);
+    assert.equal(
+      await driver.executeAsyncScript('const done = arguments[arguments.length - 1]; window.hostBridge.invoke("plugin:app|version").then(done, done)'),
+      '43.7.0'
+    );
+  });
+
   test('links leaving the UI go to the system handler when clicked to open elsewhere, and nothing else does', async () => {
     const site = `http://127.0.0.1:${remote.port}`;
     await driver.executeScript(`
@@ -323,15 +370,21 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     sim.station.showPopup({
       is_modal: true,
       message:
-        '<p><a id="popup-relative" href="hilfe">Hilfe</a> <a id="popup-root" href="/">Start</a> <a id="popup-anchor" href="#teil">Teil</a> ' +
-        '<a id="popup-outside" href="https://example.com/popup" target="_blank">Service</a></p><p id="teil">Teil 2</p>'
+        '<p><a href="hilfe">Hilfe</a> <a href="/">Start</a> <a href="#teil">Teil</a> ' +
+        '<a href="https://example.com/popup" target="_blank">Service</a></p><p id="teil">Teil 2</p>'
     });
-    for (const id of ['popup-relative', 'popup-root', 'popup-anchor', 'popup-outside']) {
-      await driver.wait(until.elementLocated(By.id(id)), 10_000).click();
+    const link = (text: string) => By.xpath(`//*[@role='dialog']//a[normalize-space(.)='${text}']`);
+    for (const text of ['Hilfe', 'Start', 'Teil', 'Service']) {
+      await driver.wait(until.elementLocated(link(text)), 10_000).click();
     }
     await waitFor('the handler to get the popup link', 10_000, () => opened().includes('https://example.com/popup'));
     assert.equal(await driver.getCurrentUrl(), 'terminal://localhost/home');
-    assert.ok(await driver.findElement(By.id('teil')).isDisplayed());
+    // The links that would go nowhere are plain text; the anchor and the outside link stay links.
+    const addresses = await driver.executeScript<Array<string | null>>(
+      `return [...document.querySelectorAll('[role=dialog] a')].map((a) => a.getAttribute('href'))`
+    );
+    assert.deepEqual(addresses.map((href) => href !== null), [false, false, true, true]);
+    assert.ok(await driver.findElement(By.xpath("//*[@role='dialog']//p[normalize-space(.)='Teil 2']")).isDisplayed());
     sim.station.showPopup(null);
   });
 });

@@ -49,6 +49,14 @@ describe('the arm64 package', { concurrency: false }, () => {
     assert.equal(await field('arm64', 'Depends'), await field('amd64', 'Depends'));
   });
 
+  test("links Debian's shared libraries, no copy of its own (lintian finds no error, embedded-library among them)", async () => {
+    await exec('lintian', ['--fail-on', 'error', deb('arm64')]).catch((error: { stdout: string }) => {
+      assert.fail(`lintian reports errors:\n${error.stdout}`);
+    });
+    const { stdout } = await exec('readelf', ['--dyn-syms', '--wide', arm64]);
+    assert.doesNotMatch(stdout, /\bDEFAULT +\d+ (inflate|deflate)\w*$/m, 'exports no zlib of its own');
+  });
+
   test('loads its libraries and builds its configuration under emulation, then wants a display', async () => {
     const run = exec('qemu-aarch64', ['-L', sysroot, arm64], { env: { PATH: process.env.PATH } });
     const failure = await run.then(

@@ -30,12 +30,11 @@ describe('the package in a clean root', { concurrency: false }, () => {
     await station?.stop();
   });
 
-  test('the unit runs the installed executable, and names it as the file that relaunch and update use', async () => {
-    const { environment, command } = await root.unit();
-    assert.equal(command, '/opt/quorin/terminal-app');
-    assert.equal(environment.APPIMAGE, command);
-    assert.match(await root.run('stat', '-c', '%U:%G %a', '/opt/quorin'), /^root:quorin 2775\n$/);
-    assert.match(await root.run('id', '-nG', 'station'), /\bquorin\b/);
+  test("the unit runs the installed launcher, and names the operator's own image as the file that relaunch and update use", async () => {
+    const { command } = await root.unit();
+    assert.equal(command, '/opt/quorin/start-terminal-app');
+    assert.equal((await root.unitEnvironment()).APPIMAGE, '/home/station/.local/share/quorin/terminal-app');
+    assert.equal(await root.run('stat', '-c', '%U:%G %a', '/opt/quorin', '/opt/quorin/terminal-app'), 'root:root 755\nroot:root 755\n');
   });
 
   test('the installed terminal reaches the main page against the simulator', async () => {

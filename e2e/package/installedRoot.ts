@@ -48,17 +48,32 @@ export class InstalledRoot {
     return (await exec('chroot', [this.path, command, ...args])).stdout;
   }
 
+  get home(): string {
+    return `/home/${this.user}`;
+  }
+
   async unit(): Promise<UnitStart> {
     return unitStart(await readFile(`${this.path}/usr/lib/systemd/user/terminal-app.service`, 'utf8'));
   }
 
+  /** The unit's environment as the operator's user manager gives it (%h: the operator's home). */
+  async unitEnvironment(): Promise<Record<string, string>> {
+    const { environment } = await this.unit();
+    return Object.fromEntries(Object.entries(environment).map(([name, value]) => [name, value.replaceAll('%h', this.home)]));
+  }
+
+  /** A command run inside the root as `user`, with the unit's environment. */
+  async runAs(user: string, command: string, ...args: string[]): Promise<string> {
+    const settings = Object.entries(await this.unitEnvironment()).map(([name, value]) => `${name}=${value}`);
+    const inRoot = [this.path, user, '/usr/bin/env', '-i', `HOME=/home/${user}`, ...settings, command, ...args];
+    return (await exec(`${import.meta.dirname}/in-root`, inRoot)).stdout;
+  }
+
   /** Starts the terminal as the unit does, as the operator, with only the session's display besides. */
   async startTerminal(display: string): Promise<GroupProcess> {
-    const { environment, command } = await this.unit();
-    const home = `/home/${this.user}`;
-    const settings = Object.entries({ ...environment, HOME: home, USER: this.user, DISPLAY: display }).map(
-      ([name, value]) => `${name}=${value}`
-    );
+    const { command } = await this.unit();
+    const environment = { ...(await this.unitEnvironment()), HOME: this.home, USER: this.user, DISPLAY: display };
+    const settings = Object.entries(environment).map(([name, value]) => `${name}=${value}`);
     return GroupProcess.start(
       'installed terminal-app',
       `${import.meta.dirname}/in-root`,

@@ -4,10 +4,11 @@
 // station running the older test build updates from it through the update dialog.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { readFile, stat } from 'node:fs/promises';
+import { copyFile, mkdtemp, readFile, rm, stat } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
-import { requireBinary, waitFor } from '../host/harness.ts';
+import { repoRoot, requireBinary, waitFor } from '../host/harness.ts';
 import { ReleaseSite, testImage, updatePki } from '../host/updateServer.ts';
 import { UpdateStation } from '../host/updateStation.ts';
 
@@ -54,6 +55,37 @@ describe('a published release', { concurrency: false }, () => {
       assert.equal(signature, await readFile(`${published}/${name}.minisig`, 'utf8'));
       assert.match(signature, new RegExp(`^trusted comment: version:${version.replaceAll('.', '\\.')}$`, 'm'));
       await exec('minisign', ['-V', '-H', '-q', '-p', `${updatePki}/update.pub`, '-m', `${published}/${name}`]);
+    }
+  });
+
+  /** The release and expiry times of a manifest signature, after checking it with the release key. */
+  async function manifestSignature(manifest: string): Promise<{ released: number; expires: number }> {
+    await exec('minisign', ['-V', '-H', '-q', '-p', `${updatePki}/update.pub`, '-m', manifest]);
+    const signature = await readFile(`${manifest}.minisig`, 'utf8');
+    const time = '\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z';
+    const comment = new RegExp(`^trusted comment: released:(${time}) expires:(${time})$`, 'm').exec(signature);
+    assert.ok(comment, `the trusted comment names the release and expiry times in UTC:\n${signature}`);
+    return { released: Date.parse(comment[1]), expires: Date.parse(comment[2]) };
+  }
+
+  test('the manifest is signed by the release key, prehashed, and expires 30 days after the release', async () => {
+    const { released, expires } = await manifestSignature(`${published}/latest.json`);
+    assert.equal(expires - released, 30 * 86_400_000);
+    assert.ok(Math.abs(Date.now() - released) < 86_400_000, `released at ${new Date(released).toISOString()}`);
+  });
+
+  test('re-signing the published manifest moves its expiry and keeps its bytes', async () => {
+    const scratch = await mkdtemp(`${tmpdir()}/quorin-resign-`);
+    try {
+      await copyFile(`${published}/latest.json`, `${scratch}/latest.json`);
+      await exec(`${repoRoot}scripts/sign-manifest`, [`${scratch}/latest.json`, `${updatePki}/update.key`, `${updatePki}/update.pub`], {
+        env: { ...process.env, EXPIRES: '90' }
+      });
+      const { released, expires } = await manifestSignature(`${scratch}/latest.json`);
+      assert.equal(expires - released, 90 * 86_400_000);
+      assert.ok((await readFile(`${scratch}/latest.json`)).equals(await readFile(`${published}/latest.json`)));
+    } finally {
+      await rm(scratch, { recursive: true });
     }
   });
 

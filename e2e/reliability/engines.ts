@@ -9,6 +9,7 @@ import { uiBuild } from '../support/paths.ts';
 import { startStaticServer, type StaticServer } from '../support/staticServer.ts';
 import { commandLine, descendants, pssKb, webProcesses } from '../host/proc.ts';
 import { repoRoot, waitFor, type GroupProcess, type Station } from '../host/harness.ts';
+import type { LogTally } from './logTally.ts';
 import { INSTALL_PROBE, READ_PROBE, type ProbeReading } from './probe.ts';
 
 export const pressWatch = `${repoRoot}build/e2e/tools/press_watch`;
@@ -26,8 +27,8 @@ export interface Engine {
   readonly name: 'terminal-app' | 'Chromium';
   /** Runs a function body in the page and returns what it returns. */
   evaluate<T>(body: string): Promise<T>;
-  /** What the page logged (and for terminal-app all the host wrote), as lines. */
-  logLines(): string[];
+  /** What the page logged (and for terminal-app all the host wrote). */
+  readonly log: LogTally;
   /** Summed PSS of the web content processes in kB. */
   webProcessKb(): number;
   /**
@@ -61,11 +62,12 @@ async function pressTarget(engine: Engine): Promise<{ point: { x: number; y: num
   return { point: centre(layout.open ? layout.logo! : layout.toggle!), watch: layout.logo!, opening: !layout.open };
 }
 
-/** The WebDriver test build of terminal-app on `station`, at the main page. */
-export async function startTerminal(station: Station, driverPort: number): Promise<Engine> {
+/** The WebDriver test build of terminal-app on `station`, at the main page, its output counted in `log`. */
+export async function startTerminal(station: Station, driverPort: number, log: LogTally): Promise<Engine> {
   const { driver, session } = await station.startDriven(driverPort);
+  const engine = new TerminalEngine(station, driver, session, log);
   await session.wait(until.urlIs('terminal://localhost/home'), 60_000);
-  return new TerminalEngine(station, driver, session);
+  return engine;
 }
 
 class TerminalEngine implements Engine {
@@ -74,15 +76,14 @@ class TerminalEngine implements Engine {
   constructor(
     private readonly station: Station,
     readonly driver: GroupProcess,
-    readonly session: WebDriver
-  ) {}
+    readonly session: WebDriver,
+    readonly log: LogTally
+  ) {
+    driver.onOutput((chunk) => log.write(chunk));
+  }
 
   evaluate<T>(body: string): Promise<T> {
     return this.session.executeScript<T>(body);
-  }
-
-  logLines(): string[] {
-    return this.driver.output.split('\n');
   }
 
   webProcessKb(): number {
@@ -104,15 +105,16 @@ class TerminalEngine implements Engine {
   async stop(): Promise<void> {
     await this.session.quit().catch(() => {});
     await this.driver.stop();
+    this.log.flush();
   }
 }
 
-/** Debian's Chromium showing the UI build from a local server, at the main page. */
-export async function startChromium(): Promise<Engine> {
+/** Debian's Chromium showing the UI build from a local server, at the main page, its console counted in `log`. */
+export async function startChromium(log: LogTally): Promise<Engine> {
   const server = await startStaticServer(uiBuild);
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium' });
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  const engine = new ChromiumEngine(server, browser, page);
+  const engine = new ChromiumEngine(server, browser, page, log);
   await page.goto(server.url);
   await page.waitForURL(/\/home$/, { timeout: 60_000 });
   return engine;
@@ -135,25 +137,23 @@ document.addEventListener('pointerdown', (down) => {
 
 class ChromiumEngine implements Engine {
   readonly name = 'Chromium' as const;
-  private readonly lines: string[] = [];
 
   constructor(
     private readonly server: StaticServer,
     private readonly browser: Browser,
-    private readonly page: Page
+    private readonly page: Page,
+    readonly log: LogTally
   ) {
     // One console call may write several lines (the connection writes received messages in batches), as
     // the host's standard error shows them.
-    page.on('console', (message) => this.lines.push(...message.text().split('\n')));
-    page.on('pageerror', (error) => this.lines.push(`uncaught: ${error.stack ?? error.message}`));
+    page.on('console', (message) => {
+      for (const line of message.text().split('\n')) log.line(line);
+    });
+    page.on('pageerror', (error) => log.line(`uncaught: ${error.stack ?? error.message}`));
   }
 
   evaluate<T>(body: string): Promise<T> {
     return this.page.evaluate<T>(`(() => {${body}\n})()`);
-  }
-
-  logLines(): string[] {
-    return this.lines;
   }
 
   webProcessKb(): number {

@@ -7,7 +7,7 @@ import { bounds } from './bounds.ts';
 import { roundTrip, type EngineContext } from './context.ts';
 import { installProbe, layoutOf } from './engines.ts';
 import { uncaughtErrors } from './hostileFrames.ts';
-import { median, ms, percentile } from './report.ts';
+import { largest, median, ms, percentile } from './report.ts';
 
 const TICK_MS = 10;
 /** Popups open and close in the first half of every period; the press comes in the second, as a popup covers the page. */
@@ -19,7 +19,7 @@ export async function floods(context: EngineContext): Promise<void> {
   const seconds = form === 'full' ? 60 : 10;
   await installProbe(engine);
   await roundTrip(context, 'vor der Flut');
-  const firstLine = engine.logLines().length;
+  const log = engine.log.window();
   let sent = 0;
   const perTick = (bounds.floods.messagesPerSecond * TICK_MS) / 1000;
   const startedAt = performance.now();
@@ -68,12 +68,13 @@ export async function floods(context: EngineContext): Promise<void> {
     engine.name,
     scenario,
     'press to sidebar drawn (terminal-app: X press to the first changed pixel; Chromium: pointerdown to the frame after the change), median / p95 / max',
-    times.length ? `${ms(median(times))} / ${ms(percentile(times, 0.95))} / ${ms(Math.max(...times))}` : '-'
+    times.length ? `${ms(median(times))} / ${ms(percentile(times, 0.95))} / ${ms(largest(times))}` : '-'
   );
   report.figure(engine.name, scenario, 'presses lost (nothing drawn within the bound) or toggling wrongly', `${lost + wrongState} of ${presses}`, {
     bound: `${bounds.floods.lostPresses} (within ${ms(bounds.floods.pressLostAfterMs)})`,
     ok: lost + wrongState <= bounds.floods.lostPresses && presses > 0
   });
-  const errors = await uncaughtErrors(engine, firstLine);
-  report.figure(engine.name, scenario, 'uncaught errors', String(errors.length), { bound: '0', ok: errors.length === 0 });
+  const errors = await uncaughtErrors(engine, log);
+  log.close();
+  report.figure(engine.name, scenario, 'uncaught errors', String(errors.count), { bound: '0', ok: errors.count === 0 });
 }

@@ -7,6 +7,7 @@ import { bounds } from './bounds.ts';
 import { roundTrip, type EngineContext } from './context.ts';
 import { installProbe, readProbe, type Engine } from './engines.ts';
 import { hostileFrame } from './fuzzer.ts';
+import type { LogWindow } from './logTally.ts';
 import { ms } from './report.ts';
 
 /** Function body template: whether the chosen part (one defective cell with three outlines, the alias in the summary) is on screen. */
@@ -33,11 +34,10 @@ function sendChosenPart(sim: Simulator, alias: string): void {
   });
 }
 
-/** Uncaught errors that the engine reports: the probe's and, per engine, what it logs of them. */
-export async function uncaughtErrors(engine: Engine, fromLine: number): Promise<string[]> {
+/** Uncaught errors that the engine reported since `log` opened: the probe's and what the engine logged of them. */
+export async function uncaughtErrors(engine: Engine, log: LogWindow): Promise<{ count: number; examples: string[] }> {
   const probe = await readProbe(engine);
-  const logged = engine.logLines().slice(fromLine).filter((line) => /^uncaught: |CONSOLE JS ERROR (?!.*\[ws\])|Unhandled Promise Rejection/.test(line));
-  return [...probe.errors, ...logged];
+  return { count: probe.errors.length + log.uncaught.count, examples: [...probe.errors, ...log.uncaught.examples] };
 }
 
 export async function hostileFrames(context: EngineContext): Promise<void> {
@@ -52,7 +52,7 @@ export async function hostileFrames(context: EngineContext): Promise<void> {
   const warmAlias = `Prüfmarke ${random.int(1000, 9999)}`;
   sendChosenPart(sim, warmAlias);
   await waitFor('the chosen part to be drawn before the stream', 30_000, () => engine.evaluate<boolean>(partDrawn(warmAlias)), 50);
-  const firstLine = engine.logLines().length;
+  const log = engine.log.window();
   const kinds = new Map<string, number>();
   const startedAt = performance.now();
   for (let sent = 0; sent < total; sent += batch) {
@@ -94,16 +94,13 @@ export async function hostileFrames(context: EngineContext): Promise<void> {
     bound: `≤ ${ms(bounds.hostileFrames.pressAnsweredMs)}`,
     ok: opened !== null && closed !== null
   });
-  const errors = await uncaughtErrors(engine, firstLine);
-  for (const error of errors.slice(0, 5)) console.log(`[${engine.name}] uncaught: ${error}`);
-  report.figure(engine.name, scenario, 'uncaught errors', String(errors.length), { bound: String(bounds.hostileFrames.uncaughtErrors), ok: errors.length <= bounds.hostileFrames.uncaughtErrors });
-  const lines = engine.logLines().slice(firstLine);
-  const longest = lines.reduce((most, line) => Math.max(most, line.length), 0);
-  if (longest > bounds.hostileFrames.logLineChars) {
-    const line = lines.find((candidate) => candidate.length === longest)!;
-    console.log(`[${engine.name}] longest log line begins: ${line.slice(0, 300)}`);
-  }
-  report.figure(engine.name, scenario, 'log lines during the stream, longest', `${lines.length}, ${longest} characters`, {
+  const errors = await uncaughtErrors(engine, log);
+  log.close();
+  for (const error of errors.examples.slice(0, 5)) console.log(`[${engine.name}] uncaught: ${error}`);
+  report.figure(engine.name, scenario, 'uncaught errors', String(errors.count), { bound: String(bounds.hostileFrames.uncaughtErrors), ok: errors.count <= bounds.hostileFrames.uncaughtErrors });
+  const longest = log.longest.length;
+  if (longest > bounds.hostileFrames.logLineChars) console.log(`[${engine.name}] longest log line begins: ${log.longest.slice(0, 300)}`);
+  report.figure(engine.name, scenario, 'log lines during the stream, longest', `${log.lines}, ${longest} characters`, {
     bound: `≤ ${bounds.hostileFrames.logLineChars} characters`,
     ok: longest <= bounds.hostileFrames.logLineChars
   });

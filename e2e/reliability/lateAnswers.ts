@@ -160,7 +160,7 @@ export async function lateAnswers(context: EngineContext): Promise<void> {
   const scenario = 'late / double / wrong answers';
   await installProbe(engine);
   await roundTrip(context, 'vor den Antworten');
-  const firstLine = engine.logLines().length;
+  const log = engine.log.window();
   for (const request of cases) {
     const timeoutMs = requestTimeouts[request.type as keyof typeof requestTimeouts];
     // The short form keeps the late answer, whose time-out path every request has.
@@ -174,7 +174,7 @@ export async function lateAnswers(context: EngineContext): Promise<void> {
       if (kind === 'wrong') sim.answer(request.type, 'silent', { times: 1 });
       if (kind === 'unfinished') sim.answer(request.type, request.unfinished!.answer, { times: 1 });
       const sentBefore = sim.messages(request.type).length;
-      const logFrom = engine.logLines().length;
+      const caseLog = engine.log.window(typeof timedOut === 'string' || timedOut === null ? [] : [timedOut]);
       await engine.evaluate(`${HELPERS} ${typeof request.act === 'string' ? request.act : request.act(sim)}`);
       if (request.type === 'unlock') {
         await waitFor('the password field', 5000, () => engine.evaluate<boolean>('return !!document.querySelector("#password-input");'));
@@ -191,7 +191,7 @@ export async function lateAnswers(context: EngineContext): Promise<void> {
       let firedMs: number | null = null;
       if (kind !== 'double' && timedOut !== null) {
         firedMs = await waitFor(`the ${request.type} time-out`, limitMs + bounds.lateAnswers.timeoutSlackMs, async () => {
-          const fired = typeof timedOut === 'string' ? await engine.evaluate<boolean>(timedOut) : engine.logLines().slice(logFrom).some((line) => timedOut.test(line));
+          const fired = typeof timedOut === 'string' ? await engine.evaluate<boolean>(timedOut) : caseLog.matching(timedOut).count > 0;
           return fired ? Date.now() - sent.at : null;
         }, 20).catch(() => null);
       }
@@ -209,12 +209,14 @@ export async function lateAnswers(context: EngineContext): Promise<void> {
         bound: `time-out at ${ms(limitMs)} (+${ms(bounds.lateAnswers.timeoutSlackMs)}); 1 request; UI as the station`,
         ok: timeoutOk && requests === 1 && asStation
       });
+      caseLog.close();
       sim.clearAnswers(request.type);
       await engine.evaluate(`if (document.querySelector('.dimmer')) document.querySelector('.dimmer').click();`);
       await delay(400);
     }
   }
   sim.station.setRecordingState('default', { state: 'ready', message: 'Bereit.' });
-  const errors = await uncaughtErrors(engine, firstLine);
-  report.figure(engine.name, scenario, 'uncaught errors', String(errors.length), { bound: '0', ok: errors.length === 0 });
+  const errors = await uncaughtErrors(engine, log);
+  log.close();
+  report.figure(engine.name, scenario, 'uncaught errors', String(errors.count), { bound: '0', ok: errors.count === 0 });
 }

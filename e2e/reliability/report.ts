@@ -1,5 +1,6 @@
 // The suite's figures: one row per measure, one column per engine, each cell checked against its bound.
 import type { Engine } from './engines.ts';
+import { LogTally } from './logTally.ts';
 
 type EngineName = Engine['name'];
 type Cell = { value: string; ok: boolean };
@@ -10,11 +11,16 @@ export const engineNames: EngineName[] = ['terminal-app', 'Chromium'];
 export class Report {
   private readonly rows: Row[] = [];
   readonly failures: string[] = [];
-  /** Every log line each engine's page and host wrote in the run, for the check for secrets at its end. */
-  readonly logs = new Map<EngineName, string[]>(engineNames.map((name) => [name, []]));
+  private readonly logs: Map<EngineName, LogTally>;
 
-  keepLog(engine: EngineName, lines: string[]): void {
-    this.logs.get(engine)!.push(...lines);
+  /** `secrets`: texts that each engine's log is searched for over the whole run. */
+  constructor(secrets: string[]) {
+    this.logs = new Map(engineNames.map((name) => [name, new LogTally(secrets)]));
+  }
+
+  /** What an engine's page and host logged over the run. */
+  log(engine: EngineName): LogTally {
+    return this.logs.get(engine)!;
   }
 
   /** Records a figure; `ok` false makes it a failure that is printed at once and fails the run. */
@@ -56,6 +62,9 @@ export function percentile(values: number[], fraction: number): number {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(fraction * sorted.length) - 1))] ?? NaN;
 }
+
+/** The largest of `values` (a spread into Math.max overflows the stack for long lists). */
+export const largest = (values: number[]): number => values.reduce((most, value) => Math.max(most, value), -Infinity);
 
 export const median = (values: number[]): number => percentile(values, 0.5);
 export const ms = (value: number): string => `${Math.round(value)} ms`;

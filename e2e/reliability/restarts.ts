@@ -6,7 +6,7 @@ import { waitFor } from '../host/harness.ts';
 import { bounds } from './bounds.ts';
 import { clientsAccepted, roundTrip, type EngineContext } from './context.ts';
 import { installProbe, readProbe } from './engines.ts';
-import { median, ms } from './report.ts';
+import { largest, median, ms } from './report.ts';
 
 type Cycle = { name: string; run: (context: EngineContext) => Promise<void> };
 
@@ -70,7 +70,7 @@ export async function backendRestarts(context: EngineContext): Promise<void> {
       readings.push({ timers: probe.timers, listeners: probe.listeners, domNodes: probe.domNodes, webKb: engine.webProcessKb() });
     }
   }
-  const worstReconnect = Math.max(...reconnects);
+  const worstReconnect = largest(reconnects);
   report.figure(engine.name, scenario, 'cycles back with exactly one connection, at /home', `${connectionsOk} of ${total} (most connections ${worstConnections})`, {
     bound: `all, ${bounds.restarts.connections} each`,
     ok: connectionsOk === total

@@ -45,7 +45,7 @@ const password = 'Sesam-öffne-dich-4711';
 await requireBinary(automationBinary);
 await requireBinary(pressWatch);
 console.log(`reliability suite, ${form} form, seed ${seed} (replay with --seed ${seed})`);
-const report = new Report();
+const report = new Report([password]);
 // Pictures encoded ahead (looks), so that parts at any rate time the terminal, not the simulator's encoder.
 const station = await startStation({ simulator: { password, locked: false, inputs: true, looks: 2, seed } });
 await station.sim.picturesReady;
@@ -58,14 +58,13 @@ try {
       try {
         if ('ownHost' in scenario) await scenario.run(context);
         else {
-          engine = name === 'terminal-app' ? await startTerminal(station, 4450) : await startChromium();
+          engine = name === 'terminal-app' ? await startTerminal(station, 4450, report.log(name)) : await startChromium(report.log(name));
           await scenario.run({ ...context, engine });
         }
       } catch (error) {
         console.log(error instanceof Error ? error.stack : String(error));
         report.broken(name, scenario.name, error);
       } finally {
-        if (engine) report.keepLog(name, engine.logLines());
         await engine?.stop();
         station.sim.clearAnswers();
       }

@@ -6,13 +6,13 @@ import { engineNames, type Report } from './report.ts';
 export function checkSecrets(report: Report, simLog: string[], password: string): void {
   const inSim = simLog.filter((line) => line.includes(password)).length;
   for (const name of engineNames) {
-    const lines = report.logs.get(name)!;
-    if (lines.length === 0) continue;
-    const found = lines.filter((line) => line.includes(password));
-    for (const line of found.slice(0, 3)) console.log(`[${name}] the password in: ${line.slice(0, 300)}`);
-    report.figure(name, 'secrets', 'log lines holding the unlock password (page and host; simulator)', `${found.length} of ${lines.length}; ${inSim} of ${simLog.length}`, {
+    const log = report.log(name);
+    if (log.lines === 0) continue;
+    const found = log.holding(password);
+    for (const line of found.examples.slice(0, 3)) console.log(`[${name}] the password in: ${line.slice(0, 300)}`);
+    report.figure(name, 'secrets', 'log lines holding the unlock password (page and host; simulator)', `${found.count} of ${log.lines}; ${inSim} of ${simLog.length}`, {
       bound: String(bounds.secrets.passwordLines),
-      ok: found.length + inSim <= bounds.secrets.passwordLines
+      ok: found.count + inSim <= bounds.secrets.passwordLines
     });
   }
 }

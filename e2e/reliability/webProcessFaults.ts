@@ -8,6 +8,7 @@ import { webProcesses } from '../host/proc.ts';
 import { waitFor, type GroupProcess } from '../host/harness.ts';
 import { bounds } from './bounds.ts';
 import type { Context } from './context.ts';
+import { largest } from './report.ts';
 
 type Fault = { name: string; apply: (pid: number) => Promise<void> };
 
@@ -42,7 +43,14 @@ export async function webProcessFaults(context: Context): Promise<void> {
   const parts = setInterval(() => sim.sendPart({ defectRate: 0.5 }), 700);
   const outcomes = new Map<string, number>();
   const recoveries: number[] = [];
-  let host = await station.startHost();
+  const log = report.log('terminal-app');
+  /** A host of this scenario, its output counted in the run's log of terminal-app. */
+  const startHost = async () => {
+    const started = await station.startHost();
+    started.onOutput((chunk) => log.write(chunk));
+    return started;
+  };
+  let host = await startHost();
   try {
     /** The UI draws current parts: it asks for pictures of parts sent from now on, over one connection. */
     const drawingParts = async (timeoutMs: number) => {
@@ -75,9 +83,9 @@ export async function webProcessFaults(context: Context): Promise<void> {
           await station.press(await station.mainWindow(host), 'Return');
           await drawingParts(bounds.webProcessFaults.outcomeMs);
         } else if (outcome === 'host ended') {
-          report.keepLog('terminal-app', host.output.split('\n'));
+          log.flush();
           // The service manager would start it again.
-          host = await station.startHost();
+          host = await startHost();
           await drawingParts(30_000);
         }
       }
@@ -85,11 +93,11 @@ export async function webProcessFaults(context: Context): Promise<void> {
   } finally {
     clearInterval(parts);
     await host.stop();
-    report.keepLog('terminal-app', host.output.split('\n'));
+    log.flush();
   }
   const frozen = [...outcomes].filter(([key]) => key.endsWith('frozen')).reduce((total, [, count]) => total + count, 0);
   for (const [key, count] of [...outcomes].sort()) report.figure('terminal-app', scenario, key, String(count));
-  report.figure('terminal-app', scenario, 'faults that left the UI frozen', `${frozen} of ${recoveries.length}; slowest outcome ${Math.round(Math.max(...recoveries))} ms`, {
+  report.figure('terminal-app', scenario, 'faults that left the UI frozen', `${frozen} of ${recoveries.length}; slowest outcome ${Math.round(largest(recoveries))} ms`, {
     bound: `${bounds.webProcessFaults.frozen} (outcome within ${bounds.webProcessFaults.outcomeMs / 1000} s)`,
     ok: frozen <= bounds.webProcessFaults.frozen
   });

@@ -9,18 +9,19 @@ async function expectHomeFrame(page: Page): Promise<void> {
 }
 
 test.describe('links in backend HTML by touch', () => {
-  test('no link in a popup moves the UI off its page; one opened elsewhere to another site is handed on', async ({ page, backend }) => {
+  test('a link that would go nowhere is plain text, an anchor keeps the UI on its page, one opened elsewhere to another site is handed on', async ({ page, backend }) => {
     const sim = await backend.start();
     await page.goto('/');
     await expect(page).toHaveURL(/\/home$/);
     const site = new URL(page.url());
-    const links = [
-      ['relativ', 'hilfe/kamera', ''],
-      ['absolut', `${site.origin}/einstellungen`, ''],
-      ['absolut-neu', `${site.origin}/einstellungen`, '_blank'],
-      ['anker', '#schritt-2', ''],
-      ['aussen', 'https://service.quorin.example/hilfe', ''],
-      ['aussen-neu', 'https://service.quorin.example/hilfe', '_blank']
+    // Name, address, target window, and whether it is a link at all.
+    const links: Array<[string, string, string, boolean]> = [
+      ['relativ', 'hilfe/kamera', '', false],
+      ['absolut', `${site.origin}/einstellungen`, '', false],
+      ['absolut-neu', `${site.origin}/einstellungen`, '_blank', false],
+      ['anker', '#schritt-2', '', true],
+      ['aussen', 'https://service.quorin.example/hilfe', '', false],
+      ['aussen-neu', 'https://service.quorin.example/hilfe', '_blank', true]
     ];
     const list = links.map(([name, href, target]) => `<li><a href="${href}"${target ? ` target="${target}"` : ''}>${name}</a></li>`);
     sim.station.showPopup({ message: `<ul>${list.join('')}</ul><p id="schritt-2">Schritt 2</p>`, is_modal: true });
@@ -32,8 +33,9 @@ test.describe('links in backend HTML by touch', () => {
       opened.push(route.request().url());
       return route.fulfill({ contentType: 'text/html', body: 'Hilfe' });
     });
-    for (const [name] of links) {
-      await popup.getByRole('link', { name, exact: true }).tap();
+    for (const [name, , , isLink] of links) {
+      await expect(popup.getByRole('link', { name, exact: true })).toHaveCount(isLink ? 1 : 0);
+      await popup.getByText(name, { exact: true }).tap();
       await expectHomeFrame(page);
       await expect(popup.getByText('Schritt 2')).toBeVisible();
     }
@@ -42,22 +44,26 @@ test.describe('links in backend HTML by touch', () => {
     expect(page.context().pages()).toHaveLength(2);
   });
 
-  test('a relative link in the error card, the station status and the setup error stays on the page', async ({ page, backend }) => {
+  test('a relative link in the error card, the station status and the setup error is plain text and stays on the page', async ({ page, backend }) => {
     const sim = await backend.start();
     await page.goto('/');
     await expect(page).toHaveURL(/\/home$/);
 
     sim.station.setRecordingState('default', { state: 'dont_record', message: 'Siehe <a href="anleitung">Anleitung</a>' });
-    await page.getByRole('status', { name: 'Station status' }).getByRole('link', { name: 'Anleitung' }).tap();
+    const status = page.getByRole('status', { name: 'Station status' });
+    await status.getByText('Anleitung').tap();
+    await expect(status.getByRole('link')).toHaveCount(0);
     await expectHomeFrame(page);
 
     sim.station.showErrorPage({ title: 'Fehler', message: '<a href="/fehler/42">Details</a>' });
-    await page.getByRole('dialog', { name: 'Fehler' }).getByRole('link', { name: 'Details' }).tap();
+    await page.getByRole('dialog', { name: 'Fehler' }).getByText('Details').tap();
+    await expect(page.getByRole('dialog', { name: 'Fehler' }).getByRole('link')).toHaveCount(0);
     await expectHomeFrame(page);
     await page.getByRole('dialog', { name: 'Fehler' }).getByRole('button', { name: 'Schließen' }).tap();
 
     sim.station.setRecordingState('default', { state: 'setup_error', message: '<p>Kamera fehlt: <a href="../setup">Einrichtung</a></p>' });
-    await page.getByRole('dialog', { name: 'Station status' }).getByRole('link', { name: 'Einrichtung' }).tap();
+    await page.getByRole('dialog', { name: 'Station status' }).getByText('Einrichtung').tap();
+    await expect(page.getByRole('dialog', { name: 'Station status' }).getByRole('link')).toHaveCount(0);
     await expectHomeFrame(page);
     await expect(page.getByRole('button', { name: 'BESTÄTIGEN' })).toBeVisible();
   });

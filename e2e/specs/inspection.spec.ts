@@ -242,7 +242,7 @@ test.describe('station status', () => {
     await expect(page.getByText('Die Anwendung wird neu gestartet...')).toBeVisible();
     await page.screenshot({ path: test.info().outputPath('setup-error.png') });
     await confirm.click();
-    await expect(dialog.getByRole('alert')).toHaveText('Die Station hat abgelehnt: Kein Einrichtungsfehler zu bestätigen');
+    await expect(dialog.getByRole('alert')).toHaveText('Das Backend hat abgelehnt: Kein Einrichtungsfehler zu bestätigen');
     await expect(dialog.getByRole('alert')).toBeInViewport();
     expect(consoleLines.some((line) => line.includes('Failed to confirm loop setup error:'))).toBe(true);
     await page.screenshot({ path: test.info().outputPath('setup-error-refused.png') });

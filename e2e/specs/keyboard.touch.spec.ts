@@ -56,7 +56,8 @@ test.describe('on-screen keyboard', () => {
     await field.tap();
     await expect(keyboard).toBeVisible();
     expect((await box(dialogPanel)).y).toBe(24);
-    await expect(dialogPanel).toHaveCSS('max-height', `${800 - 340}px`);
+    const panelBox = await box(dialogPanel);
+    expect(panelBox.y + panelBox.height).toBeLessThanOrEqual((await box(keyboard)).y);
     const fieldBox = await box(field);
     expect(fieldBox.y + fieldBox.height).toBeLessThanOrEqual((await box(keyboard)).y);
     await expect(keyboard).toHaveCSS('z-index', '60');

@@ -77,13 +77,14 @@ test.describe('metadata dialog', () => {
     await expect(page.getByRole('option', { name: 'Eloxal' })).toBeInViewport({ ratio: 1 });
   });
 
-  test('while disconnected it says so and stays open', async ({ page, backend }) => {
+  test('while disconnected it says so in German, logs the detail and stays open', async ({ page, backend, consoleLines }) => {
     const sim = await backend.start({ inputs: true });
     await openDialog(page);
     await sim.drop();
     await dialog(page).getByRole('button', { name: 'Übernehmen' }).click();
-    await expect(dialog(page).getByRole('alert')).toHaveText('WebSocket not connected');
+    await expect(dialog(page).getByRole('alert')).toHaveText('Nicht mit dem Backend verbunden');
     await expect(dialog(page)).toBeVisible();
+    expect(consoleLines.some((line) => line.startsWith('[error] Failed to send metadata:') && line.includes('WebSocket not connected'))).toBe(true);
   });
 
   test('cancel sends no values; without fields there is no button', async ({ page, backend }) => {

@@ -68,10 +68,10 @@ test.describe('product type selector', () => {
     await page.clock.runFor(200);
     await expect(selector(page)).toHaveText(FIRST);
     expect(consoleLines).toContain('[warning] Product type change timed out, reverting to previous value');
-    await expect(page.getByRole('alert')).toHaveText(/Produkttyp nicht gewechselt\s*Die Station hat nicht rechtzeitig geantwortet\./);
+    await expect(page.getByRole('alert')).toHaveText(/Produkttyp nicht gewechselt\s*Das Backend hat nicht rechtzeitig geantwortet\./);
   });
 
-  test('a change the station starts and never finishes is released after a minute, back on the reported type', async ({ page, backend, consoleLines }, testInfo) => {
+  test('a change the station starts and never finishes is released a minute after its last progress report, back on the reported type', async ({ page, backend, consoleLines }, testInfo) => {
     const sim = await backend.start();
     sim.answer('product_type', { reply: { message: `Produkttyp wird auf ${SECOND} umgestellt, bitte warten...` } });
     await page.clock.install();
@@ -80,10 +80,15 @@ test.describe('product type selector', () => {
     await page.clock.pauseAt(Date.now() + 1000);
     await choose(page, SECOND);
     await expect(selector(page)).toBeDisabled();
-    await page.clock.runFor(59_000);
+    await page.clock.runFor(50_000);
+    sim.push('product_type', { message: `Produkttyp wird auf ${SECOND} umgestellt, fast fertig...` });
+    await expect(page.getByText('fast fertig')).toBeVisible();
+    await page.clock.runFor(11_000);
+    await expect(selector(page), 'at 61 s, 11 s after the last report').toBeDisabled();
+    await page.clock.runFor(48_000);
     await expect(selector(page)).toBeDisabled();
     await page.clock.runFor(1_500);
-    await expect(selector(page)).toBeEnabled();
+    await expect(selector(page), 'at 110 s').toBeEnabled();
     await expect(selector(page)).toHaveText(FIRST);
     await expect(page.getByRole('alert')).toHaveText(/Produkttypwechsel nicht abgeschlossen\s*Angezeigt wird der zuletzt gemeldete Produkttyp\./);
     expect(consoleLines).toContain(`[warning] Product type change not finished within 60 s, released; the backend last reported: ${FIRST}`);

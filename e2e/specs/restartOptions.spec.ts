@@ -21,8 +21,8 @@ const busyLabel = { restart_pc: 'Neustart...', shutdown_pc: 'Wird heruntergefahr
 test.describe('restart options', () => {
   for (const type of ['restart_pc', 'shutdown_pc'] as const) {
     for (const [kind, error, shown] of [
-      ['a text', 'Linie läuft noch', 'Die Station hat abgelehnt: Linie läuft noch'],
-      ['a code', 42, 'Die Station hat abgelehnt: 42']
+      ['a text', 'Linie läuft noch', 'Das Backend hat abgelehnt: Linie läuft noch'],
+      ['a code', 42, 'Das Backend hat abgelehnt: 42']
     ] as const) {
       test(`${type} refused with ${kind} gives the dialog back at once`, async ({ page, backend }) => {
         const sim = await backend.start({ answers: [{ type, answer: { error }, times: null }] });
@@ -39,6 +39,17 @@ test.describe('restart options', () => {
       });
     }
   }
+
+  test('a press while the backend is away says so in the dialog and leaves it usable', async ({ page, backend }) => {
+    const sim = await backend.start();
+    await page.goto('/');
+    const dialog = await openRestartOptions(page);
+    await sim.drop();
+    await dialog.getByRole('button', { name: 'Neu starten' }).first().click();
+    await expect(dialog.getByRole('alert')).toHaveText('Nicht mit dem Backend verbunden');
+    await expect(dialog.getByRole('button', { name: 'Neustart...' })).toHaveCount(0);
+    for (const button of await dialog.getByRole('button').all()) await expect(button).toBeEnabled();
+  });
 
   test('a computer restart that the station accepts but never carries out is given back with a note', async ({ page, backend }, testInfo) => {
     const sim = await backend.start({ answers: [{ type: 'restart_pc', answer: 'silent', times: null }] });

@@ -86,22 +86,34 @@ test.describe('shell frame', () => {
     await expect(menu).toBeEnabled();
   });
 
-  test('on a narrow panel the controls wrap under the logo and the menu button stays on screen', async ({ page, backend }) => {
-    await page.setViewportSize({ width: 800, height: 480 });
-    await backend.start();
+  test('narrower than 700 px the product controls take a second row under the logo and the menu button, never a third', async ({ page, backend }) => {
+    await page.setViewportSize({ width: 640, height: 480 });
+    await backend.start({ inputs: true });
     await page.goto('/');
     await expect(page).toHaveURL(/\/home$/);
-    const menu = await page.getByRole('button', { name: 'Toggle sidebar' }).boundingBox();
-    const logo = await page.getByAltText('QUORIN AI Logo').boundingBox();
-    expect(menu!.x + menu!.width).toBeLessThanOrEqual(800 - 24);
-    expect(menu!.y).toBeGreaterThanOrEqual(logo!.y + logo!.height);
+    const [logo, menu, selector, metadata] = await Promise.all(
+      [page.getByAltText('QUORIN AI Logo'), page.getByRole('button', { name: 'Toggle sidebar' }), page.locator('header [aria-haspopup="listbox"]'), page.getByRole('button', { name: 'Open metadata' })].map(
+        async (control) => (await control.boundingBox())!
+      )
+    );
+    expect(Math.abs(menu.y + menu.height / 2 - (logo.y + logo.height / 2))).toBeLessThan(1);
+    expect(menu.x + menu.width).toBeLessThanOrEqual(640 - 24);
+    for (const control of [selector, metadata]) {
+      expect(control.y).toBeGreaterThanOrEqual(menu.y + menu.height);
+      expect(control.x + control.width).toBeLessThanOrEqual(640 - 24);
+    }
+    expect(Math.abs(selector.y + selector.height / 2 - (metadata.y + metadata.height / 2))).toBeLessThan(1);
+    const header = (await page.locator('header').boundingBox())!;
+    expect(header.y + header.height).toBeGreaterThanOrEqual(metadata.y + metadata.height);
+    expect(header.height).toBeLessThanOrEqual(8 + 80 + 8 + 80 + 8);
   });
 
-  test('an unknown path shows the router error page inside the root layout', async ({ page, backend }) => {
+  test('an unknown path shows the router error page inside the root layout, in German', async ({ page, backend }) => {
     const sim = await backend.start();
     await page.goto('/nirgendwo');
     await expect(page.getByRole('heading', { level: 1 })).toHaveText('404');
-    await expect(page.getByText('Not Found')).toBeVisible();
+    await expect(page.getByText('Diese Seite gibt es nicht.')).toBeVisible();
+    await expect(page.getByText('Not Found')).toHaveCount(0);
     sim.station.showErrorPage({ title: 'Fehler', message: 'x' });
     await expect(page.locator('[aria-labelledby="error-landing-title"]')).toBeVisible();
   });

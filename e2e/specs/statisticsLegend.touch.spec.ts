@@ -1,5 +1,6 @@
 import { expect, test } from '../support/fixtures.ts';
 import { MANY_CLASSES as CLASSES } from '../support/inspection.ts';
+import { swipeUp } from '../support/touch.ts';
 
 test('a legend of about twenty classes scrolls by touch inside the chart area, "OK" first', async ({ page, backend }, testInfo) => {
   const sim = await backend.start({ mode: 'endless', uiModus: 'PieChart', pieChart: 'parts' });
@@ -10,7 +11,7 @@ test('a legend of about twenty classes scrolls by touch inside the chart area, "
   const legend = page.locator('.legend');
   const rows = legend.getByRole('listitem');
   await expect(rows).toHaveCount(CLASSES.length + 1);
-  await expect(rows.first()).toHaveText(/^\s*OK\s*2 \(9\.5%\)\s*$/);
+  await expect(rows.first()).toHaveText(/^\s*OK\s*2 \(9,5%\)\s*$/);
 
   const area = (await page.locator('.chart-area').boundingBox())!;
   const box = (await legend.boundingBox())!;
@@ -25,16 +26,7 @@ test('a legend of about twenty classes scrolls by touch inside the chart area, "
   await page.screenshot({ path: testInfo.outputPath('legend-top.png') });
 
   // A finger drags the legend up until its end.
-  const cdp = await page.context().newCDPSession(page);
-  const x = box.x + box.width / 2;
-  const touch = (type: 'touchStart' | 'touchMove' | 'touchEnd', y: number) =>
-    cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
-  for (let drag = 0; drag < 3; drag++) {
-    const from = box.y + box.height * 0.9;
-    await touch('touchStart', from);
-    for (let step = 1; step <= 10; step++) await touch('touchMove', from - step * box.height * 0.08);
-    await touch('touchEnd', 0);
-  }
+  await swipeUp(page, box, 3);
   await expect.poll(() => inView(CLASSES.length)).toBe(true);
   expect(await inView(0)).toBe(false);
   // The page itself did not move: header and chart stay in place.

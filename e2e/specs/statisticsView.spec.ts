@@ -24,10 +24,10 @@ test.describe('statistics view', () => {
 
     sendParts(sim, 'Kratzer', 3);
     sendParts(sim, 'OK', 10);
-    await expect.poll(() => legendRows(page)).toEqual(['OK 10 (100.0%)']);
+    await expect.poll(() => legendRows(page)).toEqual(['OK 10 (100,0%)']);
     await expect(page.locator('svg path')).toHaveCount(1);
     await chooseWindow(page, 'Letzten 10 Teile', 'Letzten 50 Teile');
-    await expect.poll(() => legendRows(page)).toEqual(['OK 10 (76.9%)', 'Kratzer 3 (23.1%)']);
+    await expect.poll(() => legendRows(page)).toEqual(['OK 10 (76,9%)', 'Kratzer 3 (23,1%)']);
     await expect(page.locator('svg path')).toHaveCount(2);
     // The pie is a square as high as the chart area.
     const pie = await page.getByRole('img', { name: 'Fehlerverteilung' }).boundingBox();
@@ -45,11 +45,11 @@ test.describe('statistics view', () => {
     await expect(page.getByRole('button', { name: 'Letzte 5 min' })).toBeVisible();
     sendParts(sim, 'Lunker', 2, 10 * 60);
     sendParts(sim, 'OK', 3);
-    await expect.poll(() => legendRows(page)).toEqual(['OK 3 (100.0%)']);
+    await expect.poll(() => legendRows(page)).toEqual(['OK 3 (100,0%)']);
     await page.getByRole('button', { name: 'Letzte 5 min' }).click();
     await expect(page.getByRole('option')).toHaveText(['Letzte 5 min', 'Letzte 30 min', 'Letzte 1 h', 'Letzte 8 h']);
     await page.getByRole('option', { name: 'Letzte 30 min' }).click();
-    await expect.poll(() => legendRows(page)).toEqual(['OK 3 (60.0%)', 'Lunker 2 (40.0%)']);
+    await expect.poll(() => legendRows(page)).toEqual(['OK 3 (60,0%)', 'Lunker 2 (40,0%)']);
     await page.screenshot({ path: testInfo.outputPath('statistics-time.png') });
   });
 });

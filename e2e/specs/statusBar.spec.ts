@@ -131,4 +131,34 @@ test.describe('status bar', () => {
     await expect(bar.getByText('Prüfplatz 3 bereit')).toBeVisible();
     await expect(message).toHaveText('Station 2 nicht aufnehmen');
   });
+
+  test('while the backend is away, its lock is marked as last known and the last part\'s summary goes; an unlock says it cannot be sent', async ({ page, backend }, testInfo) => {
+    const sim = await backend.start({ locked: true, password: 'geheim' });
+    await page.goto('/');
+    await expect(page).toHaveURL(/\/home$/);
+    sim.sendPart({ defectRate: 1 });
+    const bar = page.locator('footer');
+    const badges = page.locator('.summary .badge');
+    await expect(bar.getByText('Nur Ansicht')).toBeVisible();
+    await expect(badges).not.toHaveCount(0);
+    await expect(bar.getByText('Zuletzt gemeldet')).toHaveCount(0);
+
+    await sim.drop();
+    await expect(bar.getByText('Zuletzt gemeldet')).toBeVisible();
+    await expect(bar.getByText('Nur Ansicht')).toHaveCSS('opacity', '0.6');
+    await expect(badges).toHaveCount(0);
+    await page.screenshot({ path: testInfo.outputPath('backend-away-locked.png') });
+
+    await bar.getByRole('button', { name: 'Unlock' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Entsperren' });
+    await dialog.locator('#password-input').fill('geheim');
+    await dialog.getByRole('button', { name: 'BESTÄTIGEN' }).click();
+    await expect(dialog.getByRole('alert')).toHaveText('Nicht mit dem Backend verbunden');
+    await dialog.getByRole('button', { name: 'ABBRECHEN' }).click();
+
+    await sim.restore();
+    await expect(bar.getByText('Zuletzt gemeldet')).toHaveCount(0);
+    await expect(bar.getByText('Nur Ansicht')).toHaveCSS('opacity', '1');
+    await expect(badges).not.toHaveCount(0);
+  });
 });

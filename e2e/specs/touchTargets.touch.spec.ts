@@ -28,4 +28,51 @@ test.describe('touch targets', () => {
       await expect(dialog).toHaveCount(0);
     }
   });
+
+  test('the metadata switch takes a tap within 44 x 44 px of its centre; the number field has no arrows of its own', async ({ page, backend }) => {
+    await page.setViewportSize({ width: 800, height: 480 });
+    await backend.start({ inputs: true });
+    await page.goto('/');
+    await page.getByRole('button', { name: 'Open metadata' }).tap();
+    const dialog = page.getByRole('dialog', { name: 'Tags & Metadaten' });
+    const check = dialog.getByRole('checkbox', { name: 'Nacharbeit' });
+    const knob = dialog.locator('label', { has: page.getByRole('checkbox', { name: 'Nacharbeit' }) });
+    // Drawn as before: the 64 x 32 track.
+    await expect(knob.locator('.track')).toHaveCSS('height', '32px');
+    let checked = await check.isChecked();
+    for (const [dx, dy] of [[-1, -1], [1, 1]] as const) {
+      await knob.scrollIntoViewIfNeeded();
+      await tapNearCorner(knob, dx, dy);
+      checked = !checked;
+      await expect(check).toBeChecked({ checked });
+    }
+
+    // Where the engine would draw its up arrow, at the field's right end, a tap changes nothing.
+    const quantity = dialog.getByLabel('Stückzahl');
+    await quantity.scrollIntoViewIfNeeded();
+    const field = (await quantity.boundingBox())!;
+    await quantity.hover();
+    await page.mouse.click(field.x + field.width - 8, field.y + field.height / 2 - 6);
+    await page.mouse.click(field.x + field.width - 8, field.y + field.height / 2 - 6);
+    await expect(quantity).toHaveValue('25');
+  });
+
+  test('a dismissible popup has a header row: its close button lies on neither the message nor the confirm button', async ({ page, backend }, testInfo) => {
+    await page.setViewportSize({ width: 800, height: 480 });
+    const sim = await backend.start();
+    await page.goto('/');
+    await expect(page).toHaveURL(/\/home$/);
+    sim.station.showPopup({ message: '<p>Bitte die Schutzhaube schließen und die Station danach wieder freigeben.</p>', is_modal: false, confirm_text: 'OK' });
+    const dialog = page.getByRole('dialog');
+    const close = dialog.getByRole('button', { name: 'Close' });
+    const [closeBox, message, confirm] = await Promise.all([close.boundingBox(), dialog.locator('.message').boundingBox(), dialog.getByRole('button', { name: 'OK' }).boundingBox()]);
+    const apart = (a: typeof closeBox, b: typeof closeBox) =>
+      a!.x + a!.width <= b!.x || b!.x + b!.width <= a!.x || a!.y + a!.height <= b!.y || b!.y + b!.height <= a!.y;
+    expect(apart(closeBox, message)).toBe(true);
+    expect(apart(closeBox, confirm)).toBe(true);
+    expect(closeBox!.y + closeBox!.height).toBeLessThanOrEqual(message!.y);
+    await page.screenshot({ path: testInfo.outputPath('popup-800.png') });
+    await tapNearCorner(close, 1, -1);
+    await expect(dialog).toHaveCount(0);
+  });
 });

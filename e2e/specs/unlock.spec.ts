@@ -24,8 +24,8 @@ test.describe('locked chip and unlock dialog', () => {
     await expect(dialog.getByRole('alert')).toHaveText('Passwort ist falsch');
     await expect(field).toHaveValue('');
     await expect(field).toHaveCSS('border-top-color', 'rgb(239, 68, 68)');
-    await expect(bar.locator('span', { hasText: 'Passwort ist falsch' })).toHaveCSS('color', 'rgb(232, 0, 42)');
-    await expect(bar.locator('span', { hasText: 'Passwort ist falsch' })).toHaveCSS('font-weight', '700');
+    await expect(bar.locator('.unlock-error', { hasText: 'Passwort ist falsch' })).toHaveCSS('color', 'rgb(232, 0, 42)');
+    await expect(bar.locator('.unlock-error', { hasText: 'Passwort ist falsch' })).toHaveCSS('font-weight', '700');
     await page.screenshot({ path: testInfo.outputPath('unlock-wrong.png') });
 
     await field.fill(` ${RIGHT}`);

@@ -98,7 +98,7 @@ test.describe('update dialog', () => {
     const channel = await host.channel();
     await channel.send({ event: 'Started', data: { contentLength: null } });
     await channel.send({ event: 'Progress', data: { chunkLength: 5.5 * 1048576 } });
-    await expect(dialog.getByText('5.5 MB heruntergeladen')).toBeVisible();
+    await expect(dialog.getByText('5,5 MB heruntergeladen')).toBeVisible();
     await page.screenshot({ path: testInfo.outputPath('update-download-unknown.png') });
 
     await dialog.getByRole('button', { name: 'ABBRECHEN' }).click();

@@ -1,7 +1,10 @@
 // Minisign files as the build setting and the manifest carry them: the key file and the signature
-// file with its trusted comment, each Base64 of the file's text. The input is the file's text.
+// file with its trusted comment, each Base64 of the file's text; and the manifest's own signature file
+// as served beside it. The input is the file's text.
+#include "updater/manifest_signature.hpp"
 #include "updater/signature.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,10 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Also the raw input as the setting, which is what a mistyped build setting would be.
     parsePublicKey(file);
     parseSignature(file);
+    const PublicKey against = key ? *key.value : PublicKey{};
+    checkManifestSignature(against, file, file, std::chrono::system_clock::now());
     if (signature) {
-        const std::string version = signedVersion(signature.value->trustedComment);
+        const std::string version = signedField(signature.value->trustedComment, "version");
         if (version.find_first_of(" \t") != std::string::npos) __builtin_trap();
-        const PublicKey against = key ? *key.value : PublicKey{};
+        parseUtcTime(signedField(signature.value->trustedComment, "expires"));
         const auto refused = checkSignature(against, *signature.value, FileDigest{}, version);
         // A signature that names no version is never accepted.
         if (version.empty() && !refused) __builtin_trap();

@@ -3,6 +3,7 @@
 // window is closed or a host command ends the process.
 
 #include "bridge/web_bridge.hpp"
+#include "closed_environment.hpp"
 #include "commands/application_commands.hpp"
 #include "config_thread.hpp"
 #include "service_manager.hpp"
@@ -77,6 +78,10 @@ std::string webEngineVersion() {
 }  // namespace
 
 int main() {
+#ifndef QUORIN_AUTOMATION_BUILD
+    // The product keeps closed what its build closed; the WebDriver test builds need the inspector server.
+    for (const std::string& line : quorin::clearVariables()) std::fprintf(stderr, "terminal-app: %s\n", line.c_str());
+#endif
     // Software OpenGL for the web view; the web processes inherit it.
     if (setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1) != 0) fatal("unable to set LIBGL_ALWAYS_SOFTWARE");
     // With software GL the DMA-BUF renderer only costs: measured here it starts the UI about 0.15 s

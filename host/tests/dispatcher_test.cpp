@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -146,6 +147,25 @@ TEST(FrameKey, LetsThroughOnlyCallsThatCarryIt) {
         }
     }
     EXPECT_FALSE(mainFrameCall("\n" + call, ""));
+}
+
+TEST(FrameKey, TellsAMessageTooLongForAnyCallByItsLengthAlone) {
+    const std::string key = newFrameKey();
+    const std::size_t longest = key.size() + 1 + kMessageLimits.maxBytes;
+    struct Case {
+        const char* name;
+        double length;
+        bool tooLong;
+    } cases[] = {
+        {"empty", 0, false},
+        {"the key, a line feed and the largest call", static_cast<double>(longest), false},
+        {"one unit more", static_cast<double>(longest + 1), true},
+        {"200 MB", 200e6, true},
+        {"no number", std::numeric_limits<double>::quiet_NaN(), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(longerThanMainFrameCall(c.length, key, kMessageLimits.maxBytes), c.tooLong) << c.name;
+    }
 }
 
 TEST_F(DispatcherTest, RunsNothingForAPageThatIsNotTheLocalUi) {

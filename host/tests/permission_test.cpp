@@ -48,6 +48,10 @@ TEST(Permissions, GrantOnlyTheProvidedServicesToTheLocalUiInTheMainWindow) {
         {"plugin:opener|open_url", localMain, url("file:///etc/passwd"), "outside the permitted scope"},
         {"plugin:opener|open_url", localMain, url("javascript:alert(1)"), "outside the permitted scope"},
         {"plugin:opener|open_url", localMain, url("HTTPS://example.com/"), "outside the permitted scope"},
+        // A permitted scheme later in the URL does not make it permitted: the scope holds at its start.
+        {"plugin:opener|open_url", localMain, url("file:///etc/passwd#https://example.com/"), "outside the permitted scope"},
+        {"plugin:opener|open_url", localMain, url("javascript:alert(1)//mailto:a@example.com"), "outside the permitted scope"},
+        {"plugin:opener|open_url", localMain, url(" https://example.com/"), "outside the permitted scope"},
         {"plugin:opener|open_url", localMain, none, "outside the permitted scope"},
         {"plugin:opener|open_url", localMain, {{"url", 7}}, "outside the permitted scope"},
         {"plugin:opener|open_url", remoteMain, url("https://example.com/"), "no permission grants it"},

@@ -3,10 +3,13 @@
 add_executable(updater_tests
   tests/testing/https_test_server.cpp
   tests/testing/minisign_tool.cpp
+  tests/updater/executable_kind_test.cpp
   tests/updater/install_release_test.cpp
   tests/updater/install_test.cpp
+  tests/updater/manifest_signature_test.cpp
   tests/updater/manifest_test.cpp
   tests/updater/process_restart_test.cpp
+  tests/updater/release_check_test.cpp
   tests/updater/semver_test.cpp
   tests/updater/signature_test.cpp
   tests/updater/updater_bridge_test.cpp

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { isConnected } from '../link/connectionState';
 import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
 import { ConfigStore, isConfigLoaded, productTypes } from '../state/configStore';
-import { BootSequence, CONFIG_RETRY_INTERVAL_MS, CONFIG_RETRY_LIMIT } from './bootSequence';
+import { BootSequence } from './bootSequence';
 import { backendRestartCount, StoreFactory } from './storeFactory';
 
 /** Every console line, with its level, as one text per call. */
@@ -136,8 +136,6 @@ describe('config requests after "ready"', () => {
     }
     // One request at connect, then one at 0, 1000, ..., 9000 ms.
     expect(times.filter((_, i) => i % 2 === 0)).toEqual([2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11, 11]);
-    expect(CONFIG_RETRY_LIMIT).toBe(10);
-    expect(CONFIG_RETRY_INTERVAL_MS).toBe(1000);
     expect(warnings()).toEqual(['warn [ws] config not loaded after 10 attempts']);
   });
 

@@ -4,7 +4,8 @@
  * an anchor scrolls to its target inside the same message instead. A link to another origin is left
  * to the host's rule: opened elsewhere (a target window, Ctrl, Shift or the middle button) with an
  * http, https, mailto or tel address, the host hands it to the system's handler; any other is not
- * followed.
+ * followed. The sanitiser turns every link that a plain tap would not follow into plain text, so what
+ * looks like a link does something; this guard still decides each activation.
  */
 
 export type LinkAction = 'stay' | 'scroll' | 'handOver';
@@ -30,6 +31,11 @@ export function linkAction(href: string, page: string, opensElsewhere: boolean):
   return opensElsewhere && HANDED_OVER_SCHEMES.has(url.protocol) ? 'handOver' : 'stay';
 }
 
+/** Whether a link's `target` attribute alone sends it to another window. */
+export function targetOpensElsewhere(target: string | null): boolean {
+  return !SAME_WINDOW_TARGETS.has((target ?? '').trim().toLowerCase());
+}
+
 function linkOf(event: MouseEvent): Element | null {
   const target = event.target;
   return target instanceof Element ? target.closest('a, area') : null;
@@ -53,8 +59,8 @@ export function guardLinks(container: HTMLElement): () => void {
     const link = linkOf(event);
     const href = link ? hrefOf(link) : null;
     if (link === null || href === null || !container.contains(link)) return;
-    const target = (link.getAttribute('target') ?? '').trim().toLowerCase();
-    const opensElsewhere = !SAME_WINDOW_TARGETS.has(target) || event.ctrlKey || event.shiftKey || event.button === 1;
+    const opensElsewhere =
+      targetOpensElsewhere(link.getAttribute('target')) || event.ctrlKey || event.shiftKey || event.button === 1;
     const action = linkAction(href, container.ownerDocument.URL, opensElsewhere);
     if (action === 'handOver') return;
     event.preventDefault();

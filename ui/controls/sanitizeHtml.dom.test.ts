@@ -61,13 +61,39 @@ describe('sanitizeHtml', () => {
 
   it('keeps links, own files, inline pictures and local SVG references', () => {
     const out = parse(
-      `<a href="https://example.com/hilfe">Hilfe</a><img src="/icons/quorin-logo.svg" alt="Logo"><img src="${picture}">` +
+      `<a href="https://example.com/hilfe" target="_blank">Hilfe</a><img src="/icons/quorin-logo.svg" alt="Logo"><img src="${picture}">` +
         '<svg><defs><linearGradient id="g"></linearGradient></defs><rect fill="url(#g)" transform="rotate(45)"></rect></svg>'
     );
     expect(out.querySelector('a')?.getAttribute('href')).toBe('https://example.com/hilfe');
     expect([...out.querySelectorAll('img')].map((img) => img.getAttribute('src'))).toEqual(['/icons/quorin-logo.svg', picture]);
-    expect(out.querySelector('rect')?.getAttribute('fill')).toBe('url(#g)');
+    expect(out.querySelector('rect')?.getAttribute('fill')).toBe(`url(#${out.querySelector('linearGradient')?.id})`);
     expect(out.querySelector('rect')?.getAttribute('transform')).toBe('rotate(45)');
+  });
+
+  it('lends the markup none of the UI\'s classes or ids, and no way into the top layer', () => {
+    document.body.innerHTML = '<h1 id="error-landing-title">Titel der Karte</h1>';
+    const out = parse(
+      '<div class="backdrop svelte-1x2y3z" id="error-landing-title" popover="manual">Überall</div>' +
+        '<a href="#schritt-2">Weiter</a><p id="schritt-2">Zwei</p><a name="anker"></a>' +
+        '<img src="/icons/a.svg" usemap="#karte"><map name="karte"><area href="#schritt-2" shape="rect" coords="0,0,9,9"></map>' +
+        '<svg><clipPath id="c"><rect></rect></clipPath><g clip-path="url(#c)"></g></svg>'
+    );
+    document.body.append(out);
+    try {
+      expect(out.querySelectorAll('[class], [popover]')).toHaveLength(0);
+      expect(document.getElementById('error-landing-title')?.textContent).toBe('Titel der Karte');
+      expect(document.querySelectorAll('#error-landing-title')).toHaveLength(1);
+      // The markup's own references still meet their targets.
+      const id = (selector: string) => out.querySelector(selector)?.getAttribute('id') ?? out.querySelector(selector)?.getAttribute('name');
+      expect(out.querySelector('a[href]')?.getAttribute('href')).toBe(`#${id('p')}`);
+      expect(out.querySelector('area')?.getAttribute('href')).toBe(`#${id('p')}`);
+      expect(out.querySelector('img')?.getAttribute('usemap')).toBe(`#${id('map')}`);
+      expect(out.querySelector('g')?.getAttribute('clip-path')).toBe(`url(#${id('clipPath')})`);
+      expect([id('p'), id('a[name]'), id('clipPath')]).not.toContain(null);
+      expect([id('p'), id('a[name]'), id('clipPath')]).not.toEqual(['schritt-2', 'anker', 'c']);
+    } finally {
+      document.body.innerHTML = '';
+    }
   });
 
   it.each([

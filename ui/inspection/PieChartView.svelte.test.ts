@@ -30,7 +30,7 @@ describe('PieChartView', () => {
     pieCounts.set(new Map([['Kratzer', 1], ['OK', 3]]));
     const { container } = render(PieChartView);
     expect(screen.getByRole('heading').textContent).toBe('Letzte Teile');
-    expect(legend()).toEqual(['OK 3 (75.0%)', 'Kratzer 1 (25.0%)']);
+    expect(legend()).toEqual(['OK 3 (75,0%)', 'Kratzer 1 (25,0%)']);
     const fills = [...container.querySelectorAll('svg path')].map((path) => path.getAttribute('fill'));
     expect(fills).toEqual([NO_DEFECT_COLOR, labelColor('Kratzer')]);
 
@@ -41,7 +41,7 @@ describe('PieChartView', () => {
     expect(get(selectedPieWindow)).toBe(50);
     pieCounts.set(new Map([['OK', 5]]));
     flushSync();
-    expect(legend()).toEqual(['OK 5 (100.0%)']);
+    expect(legend()).toEqual(['OK 5 (100,0%)']);
   });
 
   it('with a single window option and an absent title shows an empty heading and a closed choice', async () => {

@@ -58,13 +58,13 @@ describe('setup error dialog', () => {
     expect(dialog()).not.toBeNull();
   });
 
-  const NO_ANSWER = 'Keine Antwort von der Station. Bitte erneut bestätigen.';
+  const NO_ANSWER = 'Keine Antwort vom Backend. Bitte erneut bestätigen.';
   const refuse = (error: unknown) => () => connection.receive('error', { event: 'confirm_loop_setup_error', error });
   it.each([
-    ['a refusal with a text', refuse('Kein Einrichtungsfehler'), 'Failed to confirm loop setup error:', 'Die Station hat abgelehnt: Kein Einrichtungsfehler'],
-    ['a refusal with a code', refuse(4711), 'Failed to confirm loop setup error:', 'Die Station hat abgelehnt: 4711'],
+    ['a refusal with a text', refuse('Kein Einrichtungsfehler'), 'Failed to confirm loop setup error:', 'Das Backend hat abgelehnt: Kein Einrichtungsfehler'],
+    ['a refusal with a code', refuse(4711), 'Failed to confirm loop setup error:', 'Das Backend hat abgelehnt: 4711'],
     ['a time-out', () => vi.advanceTimersByTime(3000), 'Failed to confirm loop setup error: timeout', NO_ANSWER],
-    ['a send on a dropped link', null, 'Failed to send confirm_loop_setup_error:', NO_ANSWER]
+    ['a send on a dropped link', null, 'Failed to send confirm_loop_setup_error:', 'Nicht mit dem Backend verbunden']
   ])('after %s it stays open, logs it and says so by its button; a second press waits without the line', async (_name, answer, logged, shown) => {
     vi.useFakeTimers();
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
@@ -111,11 +111,11 @@ describe('setup error dialog', () => {
 });
 
 describe('status message', () => {
-  it('shows one paragraph per text line, drops blank lines, keeps inline markup but no script, and is assertive for errors', async () => {
+  it('shows one block per text line, drops blank lines, keeps inline markup but no script, and is assertive for errors', async () => {
     render(StationStatus);
     await report('image_error', 'Kamera <b>2</b> liefert keine Bilder\n\n   \n<img src=x onerror="window.hit=1">Bitte prüfen');
     const box = screen.getByRole('status', { name: 'Station status' });
-    expect([...box.querySelectorAll('p')].map((p) => p.textContent)).toEqual(['Kamera 2 liefert keine Bilder', 'Bitte prüfen']);
+    expect([...box.querySelectorAll('.message-body')].map((line) => line.textContent)).toEqual(['Kamera 2 liefert keine Bilder', 'Bitte prüfen']);
     expect(box.querySelector('b')?.textContent).toBe('2');
     expect(box.querySelector('[onerror]')).toBeNull();
     expect(box.getAttribute('aria-live')).toBe('assertive');

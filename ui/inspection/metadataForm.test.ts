@@ -67,7 +67,8 @@ describe('metadata form', () => {
   it.each([
     ['a refusal', nothing, () => fake.receive('error', { event: 'user_input', error: 'Charge unbekannt' }), 'Charge unbekannt', 'Metadata submission failed:'],
     ['silence for 5 s', nothing, () => vi.advanceTimersByTimeAsync(5000), 'Zeitüberschreitung beim Warten auf Metadaten-Antwort', 'Metadata submission timed out'],
-    ['a lost connection', () => fake.setConnected(false), nothing, 'WebSocket not connected', 'Failed to send metadata:'],
+    ['a refusal without a text', nothing, () => fake.receive('error', { event: 'user_input', error: '' }), 'Unbekannter Fehler', 'Metadata submission failed:'],
+    ['a lost connection', () => fake.setConnected(false), nothing, 'Nicht mit dem Backend verbunden', 'Failed to send metadata:'],
     ['a send failure without a message', () => vi.spyOn(fake, 'send').mockRejectedValue(undefined), nothing, 'Metadaten konnten nicht gesendet werden', 'Failed to send metadata:']
   ])('after %s shows the error and stays open with the entries', async (_name, before, after, shown, logged) => {
     form.edit('charge', 'C-99');

@@ -3,6 +3,7 @@ import { requestTimeouts, type UserInputField } from '../link/protocol';
 import { request } from '../link/request';
 import { userInputFieldConfig, userInputValues } from '../state/configStore';
 import { trackUserInteraction } from '../state/interaction';
+import { notSentText, refusalText } from '../state/operatorErrors';
 import { uiTexts } from '../state/uiTexts';
 
 /** One field as its editor gets it: the description with the stored value as its `Default`. */
@@ -21,11 +22,6 @@ export interface MetadataForm {
   edit(key: string, value: unknown): void;
   submit(): Promise<void>;
   destroy(): void;
-}
-
-function failureMessage(error: unknown): string {
-  const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
-  return message !== '' ? message : get(uiTexts).MetadataModalApplyError;
 }
 
 /** The metadata dialog's entries, their submission and its outcome. */
@@ -62,7 +58,7 @@ export function createMetadataForm(onClose: () => void): MetadataForm {
         break;
       case 'error':
         console.error('Metadata submission failed:', outcome.error);
-        error.set(outcome.error);
+        error.set(refusalText(outcome.error));
         break;
       case 'timeout':
         console.warn('Metadata submission timed out');
@@ -70,7 +66,7 @@ export function createMetadataForm(onClose: () => void): MetadataForm {
         break;
       case 'sendFailed':
         console.error('Failed to send metadata:', outcome.error);
-        error.set(failureMessage(outcome.error));
+        error.set(notSentText(outcome.error, 'MetadataModalApplyError'));
         break;
     }
   }

@@ -32,11 +32,12 @@ describe('PictureCache', () => {
     const loader = fakeLoader();
     const cache = new PictureCache(loader.load, 2);
     const first = cache.get('a', tenBy);
-    expect(cache.get('a', tenBy)).toBe(first);
     cache.get('b', tenBy);
+    expect(cache.get('a', tenBy), 'as many as the capacity are kept').toBe(first);
     cache.get('c', tenBy);
     cache.get('a', tenBy);
-    expect(loader.load.mock.calls.map(([url]) => url)).toEqual(['a', 'b', 'c', 'a']);
+    cache.get('b', tenBy);
+    expect(loader.load.mock.calls.map(([url]) => url), 'c pushes out b, the one asked for longest ago').toEqual(['a', 'b', 'c', 'b']);
 
     const failing = cache.get('d', tenBy);
     await loader.settle('d', false);

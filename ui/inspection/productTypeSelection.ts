@@ -1,6 +1,7 @@
 import { derived, get, writable, type Readable } from 'svelte/store';
 import { WebSocketFactory } from '../link/WebSocketFactory';
 import { requestTimeouts } from '../link/protocol';
+import { UNKNOWN_ERROR } from '../link/sendFailure';
 import type { Remover } from '../link/WebSocketService';
 import { currentProductType, isInferredProductType, productTypes, useInputFieldConfig } from '../state/configStore';
 import { isChangingProductType, productTypeChangeReleases } from '../state/productTypeChangeStore';
@@ -23,8 +24,8 @@ export const PRODUCT_TYPE_NOTICE_MS = 6000;
 const MAX_STATION_TEXT = 200;
 
 function stationText(error: unknown): string {
-  // The connection reports an error without a text as "Unknown error": that is no word from the station.
-  const text = typeof error === 'string' && error !== 'Unknown error' ? error.trim() : '';
+  // The connection's stand-in for an error without a text is no word from the station.
+  const text = typeof error === 'string' && error !== UNKNOWN_ERROR ? error.trim() : '';
   return text.length > MAX_STATION_TEXT ? `${text.slice(0, MAX_STATION_TEXT - 1)}…` : text;
 }
 

@@ -1,6 +1,7 @@
 import { decodeFrame, encodeFrame, type FrameBytes } from './codec';
 import { formatLogTimestamp } from './logTimestamp';
 import { payloadForLog, stationErrorText, typeForLog } from './logPayload';
+import { NotConnectedError, UNKNOWN_ERROR } from './sendFailure';
 import { quietMessageTypes, type IncomingPayload } from './protocol';
 import { ReceiveLog } from './receiveLog';
 
@@ -80,7 +81,7 @@ export abstract class WebSocketService {
   }
 
   async send(type: string, payload: unknown = null, timeout: number | null = null): Promise<void> {
-    if (!this.isConnected) throw new Error('WebSocket not connected');
+    if (!this.isConnected) throw new NotConnectedError();
     try {
       const bytes = encodeFrame(type, payload);
       if (!quietMessageTypes.has(type)) {
@@ -111,7 +112,7 @@ export abstract class WebSocketService {
     return this.on('error', (_type, payload) => {
       if (payload === null || typeof payload !== 'object' || payload.event !== type) return;
       const { error } = payload;
-      handler(typeof error === 'string' && error !== '' ? stationErrorText(error) : typeof error === 'number' ? String(error) : 'Unknown error');
+      handler(typeof error === 'string' && error !== '' ? stationErrorText(error) : typeof error === 'number' ? String(error) : UNKNOWN_ERROR);
     });
   }
 

@@ -1,4 +1,5 @@
 import type { FrameBytes } from './codec';
+import { NotConnectedError } from './sendFailure';
 import { WebSocketService } from './WebSocketService';
 
 /** How long an attempt may wait for the handshake before its socket is given up. */
@@ -75,7 +76,7 @@ export class WebSocketServiceBrowser extends WebSocketService {
 
   protected async doSend(bytes: FrameBytes): Promise<void> {
     const socket = this.ws;
-    if (!socket || socket.readyState !== OPEN) throw new Error('WebSocket not connected');
+    if (!socket || socket.readyState !== OPEN) throw new NotConnectedError();
     socket.send(bytes);
   }
 

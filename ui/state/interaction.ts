@@ -4,6 +4,9 @@ import { WebSocketFactory } from '../link/WebSocketFactory';
 /** True while the on-screen keyboard shows; only the keyboard writes it. */
 export const keyboardVisible = writable(false);
 
+/** The height in px that the shown keyboard takes at the bottom of the window, 0 while hidden; only the keyboard writes it. */
+export const keyboardHeight = writable(0);
+
 export type UserInteractionSignal = 'user_interaction_started' | 'user_interaction_ended';
 
 /**

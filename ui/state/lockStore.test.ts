@@ -1,37 +1,45 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
-import {
-  effectiveLocked,
-  isLocked,
-  isUnlocking,
-  lock,
-  LockStore,
-  lockErrorText,
-  passwordRequired,
-  unlock,
-  unlockError,
-  type UnlockResult
-} from './lockStore';
-import { ScreenLockStore } from './screenLockStore';
-import { builtInUiTexts, uiTexts } from './uiTexts';
+import type { FakeWebSocketService } from '../link/testing/fakeConnection';
+import type { UnlockResult } from './lockStore';
+
+type Lock = typeof import('./lockStore');
+type Texts = typeof import('./uiTexts');
 
 let ws: FakeWebSocketService;
-let services: Array<LockStore | ScreenLockStore>;
+let services: Array<{ init(): void; cleanup(): void }>;
+let effectiveLocked: Lock['effectiveLocked'];
+let isLocked: Lock['isLocked'];
+let isUnlocking: Lock['isUnlocking'];
+let passwordRequired: Lock['passwordRequired'];
+let unlockError: Lock['unlockError'];
+let lock: Lock['lock'];
+let unlock: Lock['unlock'];
+let lockErrorText: Lock['lockErrorText'];
+let uiTexts: Texts['uiTexts'];
+let resetFakeConnection: () => void;
 
-beforeEach(() => {
+// Fresh modules, and so fresh stores, for every test: each starts from the state a terminal starts in,
+// whatever the test before it left behind.
+beforeEach(async () => {
+  vi.resetModules();
+  const connection = await import('../link/testing/fakeConnection');
+  const lockModule = await import('./lockStore');
+  const { ScreenLockStore } = await import('./screenLockStore');
+  ({ effectiveLocked, isLocked, isUnlocking, passwordRequired, unlockError, lock, unlock, lockErrorText } = lockModule);
+  ({ uiTexts } = await import('./uiTexts'));
+  ({ resetFakeConnection } = connection);
   vi.useFakeTimers();
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  ws = installFakeConnection();
-  services = [new LockStore(), new ScreenLockStore()];
+  ws = connection.installFakeConnection();
+  services = [new lockModule.LockStore(), new ScreenLockStore()];
   services.forEach((s) => s.init());
 });
 
 afterEach(() => {
   services.forEach((s) => s.cleanup());
   resetFakeConnection();
-  uiTexts.set({ ...builtInUiTexts });
   vi.restoreAllMocks();
   vi.useRealTimers();
 });
@@ -47,6 +55,7 @@ describe('effectiveLocked', () => {
     ['locked with password, then unlocked', [['config', { is_locked: true, password_required: true }], ['unlock', null]], false],
     ['unlocked, then locked again', [['config', { is_locked: false, password_required: true }], ['lock', null]], true],
     ['lock fields absent', [['config', {}]], false],
+    ['a configuration that is no record changes nothing', [['config', { is_locked: true, password_required: true }], ['config', null], ['config', 'frei']], true],
     ['screen locked from outside while unlocked', [['config', { is_locked: false }], ['screen_locked', { locked: true }]], true],
     ['screen lock released', [['screen_locked', { locked: true }], ['screen_locked', { locked: false }]], false],
     ['screen locked in the configuration', [['config', { screen_locked: true }]], true],
@@ -75,9 +84,11 @@ describe('unlock', () => {
   it.each([
     ['UNLOCK_PASSWORD_INCORRECT', 'Passwort ist falsch'],
     ['UNLOCK_NOT_LOCKER', 'Nur der Client, der gesperrt hat, kann entsperren'],
+    ['UNLOCK_PASSWORD_REQUIRED', 'Passwort erforderlich'],
+    ['UNLOCK_PASSWORD_VALIDATION_ERROR', 'Passwortvalidierung fehlgeschlagen'],
     ['NO_SUCH_CODE', 'NO_SUCH_CODE'],
     ['constructor', 'constructor'],
-    ['', 'Unknown error']
+    ['', 'Unbekannter Fehler']
   ])('fails on the error code %j with %j', async (code, text) => {
     const result = pending();
     ws.receive('error', { event: 'unlock', error: code });
@@ -94,10 +105,12 @@ describe('unlock', () => {
     expect([get(isUnlocking), get(unlockError)]).toEqual([false, 'Entsperren fehlgeschlagen']);
   });
 
-  it('fails at once while disconnected, and a new attempt clears the error', async () => {
+  it('fails at once while disconnected, in the operator\'s words with the detail in the log, and a new attempt clears the error', async () => {
     ws.setConnected(false);
-    expect(await unlock('geheim')).toEqual({ success: false, error: 'WebSocket not connected' });
-    expect([get(isUnlocking), get(unlockError)]).toEqual([false, 'WebSocket not connected']);
+    expect(await unlock('geheim')).toEqual({ success: false, error: 'Nicht mit dem Backend verbunden' });
+    expect([get(isUnlocking), get(unlockError)]).toEqual([false, 'Nicht mit dem Backend verbunden']);
+    expect(console.error).toHaveBeenCalledWith('Failed to send unlock:', expect.objectContaining({ message: 'WebSocket not connected' }));
+    expect(JSON.stringify(vi.mocked(console.error).mock.calls)).not.toContain('geheim');
     expect(ws.sent).toEqual([]);
 
     ws.setConnected(true);
@@ -167,13 +180,16 @@ describe('lock', () => {
 });
 
 describe('LockStore cleanup', () => {
-  it('puts the stores back and stops listening', async () => {
+  it('puts every store back to the state at start, locked again, and stops listening', () => {
     ws.receive('config', { is_locked: false, password_required: true, screen_locked: true });
     ws.receive('error', { event: 'unlock', error: 'X' });
+    void unlock('geheim');
+    expect([get(isLocked), get(passwordRequired), get(isUnlocking), get(unlockError)]).toEqual([false, true, true, null]);
     services.forEach((s) => s.cleanup());
     expect([get(isLocked), get(passwordRequired), get(isUnlocking), get(unlockError), get(effectiveLocked)]).toEqual([true, false, false, null, false]);
-    ws.receive('config', { is_locked: true, password_required: true });
+    ws.receive('config', { is_locked: false, password_required: true });
+    ws.receive('unlock', null);
     ws.receive('screen_locked', { locked: true });
-    expect(get(effectiveLocked)).toBe(false);
+    expect([get(isLocked), get(passwordRequired), get(effectiveLocked)]).toEqual([true, false, false]);
   });
 });

@@ -2,6 +2,8 @@ import { derived, get, writable } from 'svelte/store';
 import { request, startRequest } from '../link/request';
 import { WebSocketFactory } from '../link/WebSocketFactory';
 import { isScreenLocked } from './screenLockStore';
+import { UNKNOWN_ERROR } from '../link/sendFailure';
+import { notSentText } from './operatorErrors';
 import { StoreService } from './StoreService';
 import { uiTexts } from './uiTexts';
 
@@ -33,9 +35,12 @@ function text(key: string): string {
   return get(uiTexts)[key] ?? key;
 }
 
-/** The operator's text for a lock error code, from the current dictionary; unknown codes show as they are. */
+/**
+ * The operator's text for a lock error code, from the current dictionary; other codes show as they are,
+ * except the connection's stand-in for an error without text.
+ */
 export function lockErrorText(code: string): string {
-  const key = LOCK_ERROR_KEYS.get(code);
+  const key = code === UNKNOWN_ERROR ? 'UnknownError' : LOCK_ERROR_KEYS.get(code);
   return key === undefined ? code : text(key);
 }
 
@@ -48,9 +53,6 @@ function unlockFailed(error: string, timedOut = false): UnlockResult {
   return timedOut ? { success: false, error, timedOut } : { success: false, error };
 }
 
-function sendFailureText(error: unknown): string {
-  return error instanceof Error && error.message ? error.message : text('LockUnlockFailed');
-}
 
 /** Asks the backend to unlock; resolves with the outcome and never rejects. An empty password is sent as none. */
 export async function unlock(password: string): Promise<UnlockResult> {
@@ -66,7 +68,8 @@ export async function unlock(password: string): Promise<UnlockResult> {
     case 'timeout':
       return unlockFailed(text('LockUnlockFailed'), true);
     case 'sendFailed':
-      return unlockFailed(sendFailureText(outcome.error));
+      console.error('Failed to send unlock:', outcome.error);
+      return unlockFailed(notSentText(outcome.error, 'LockUnlockFailed'));
   }
 }
 

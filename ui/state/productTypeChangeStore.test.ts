@@ -1,25 +1,33 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
-import { ConfigStore, currentProductType } from './configStore';
-import {
-  changingProductTypeMessage,
-  isChangingProductType,
-  PRODUCT_TYPE_CHANGE_LIMIT_MS,
-  ProductTypeChangeStore,
-  productTypeChangeReleases
-} from './productTypeChangeStore';
+import type { FakeWebSocketService } from '../link/testing/fakeConnection';
+
+type Modules = typeof import('./configStore') & typeof import('./productTypeChangeStore') & typeof import('../link/testing/fakeConnection');
 
 let fake: FakeWebSocketService;
-let services: Array<ConfigStore | ProductTypeChangeStore>;
+let services: Array<{ init(): void; cleanup(): void }>;
+let currentProductType: Modules['currentProductType'];
+let changingProductTypeMessage: Modules['changingProductTypeMessage'];
+let isChangingProductType: Modules['isChangingProductType'];
+let productTypeChangeReleases: Modules['productTypeChangeReleases'];
+let PRODUCT_TYPE_CHANGE_LIMIT_MS: number;
+let resetFakeConnection: Modules['resetFakeConnection'];
 
 const state = () => [get(isChangingProductType), get(changingProductTypeMessage)];
 
-beforeEach(() => {
+// Fresh modules, and so fresh stores, for every test: nothing one test leaves behind reaches the next.
+beforeEach(async () => {
+  vi.resetModules();
+  const connection = await import('../link/testing/fakeConnection');
+  const config = await import('./configStore');
+  const change = await import('./productTypeChangeStore');
+  ({ currentProductType } = config);
+  ({ changingProductTypeMessage, isChangingProductType, productTypeChangeReleases, PRODUCT_TYPE_CHANGE_LIMIT_MS } = change);
+  ({ resetFakeConnection } = connection);
   vi.spyOn(console, 'log').mockImplementation(() => {});
-  fake = installFakeConnection();
+  fake = connection.installFakeConnection();
   // Initialised in the factory's order: ConfigStore before ProductTypeChangeStore.
-  services = [new ConfigStore(), new ProductTypeChangeStore()];
+  services = [new config.ConfigStore(), new change.ProductTypeChangeStore()];
   services.forEach((s) => s.init());
 });
 
@@ -92,6 +100,19 @@ describe('ProductTypeChangeStore', () => {
       await vi.advanceTimersByTimeAsync(2 * PRODUCT_TYPE_CHANGE_LIMIT_MS);
     }
     expect(get(productTypeChangeReleases)).toBe(1);
+    vi.useRealTimers();
+  });
+
+  it('counts the minute from the last progress report, not the first', async () => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    fake.receive('product_type', { message: 'Umrüsten' });
+    await vi.advanceTimersByTimeAsync(50_000);
+    fake.receive('product_type', { message: 'Umrüsten, fast fertig' });
+    await vi.advanceTimersByTimeAsync(11_000);
+    expect([...state(), get(productTypeChangeReleases)], 'at 61 s').toEqual([true, 'Umrüsten, fast fertig', 0]);
+    await vi.advanceTimersByTimeAsync(49_000);
+    expect([...state(), get(productTypeChangeReleases)], 'at 110 s').toEqual([false, '', 1]);
     vi.useRealTimers();
   });
 

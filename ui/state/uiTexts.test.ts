@@ -55,7 +55,7 @@ describe('formatDateTime', () => {
 describe('uiTexts', () => {
   it('starts with the built-in German texts', () => {
     const texts = get(uiTexts);
-    expect(Object.keys(texts)).toHaveLength(103);
+    expect(Object.keys(texts)).toHaveLength(114);
     expect(texts).toEqual(builtInUiTexts);
     expect(texts.PageConnectingToBackend).toBe('Verbindung zum Backend wird hergestellt...');
     expect(texts.StatusBarOfflineMessage).toBe(

@@ -8,6 +8,7 @@ export const builtInUiTexts = Object.freeze({
   ErrorPageTitle: 'Ein Fehler ist aufgetreten',
   ErrorPageSupportLine: 'Falls das Problem weiterhin besteht, kontaktieren Sie den Quorin-Support.',
   RouterErrorBackHome: 'Zur Startseite',
+  RouterErrorNotFound: 'Diese Seite gibt es nicht.',
   PlcErrorPageTitle: 'SPS-Verbindungsfehler',
   LoopEndlessQuotaErrorPageTitle: 'Verarbeitung zu langsam',
   ActionRestartApplication: 'Anwendung neu starten',
@@ -22,6 +23,7 @@ export const builtInUiTexts = Object.freeze({
   SerialNumberMessage: 'Seriennummer: %serial%',
   WaitingForData: 'Warten auf Daten',
   NotConnectedWarning: 'Nicht mit dem Backend verbunden',
+  UnknownError: 'Unbekannter Fehler',
   NoDefectsDetected: 'Keine Defekte erkannt!',
   NoImagesToDisplay: 'Keine Bilder zum Anzeigen',
   ImageNotAvailable: 'Bild nicht verfügbar',
@@ -49,7 +51,8 @@ export const builtInUiTexts = Object.freeze({
   RestartingText: 'Neustart...',
   ShuttingDownText: 'Wird heruntergefahren...',
   ShutdownConfirmQuestion: 'PC wirklich ausschalten? Er lässt sich nur vor Ort wieder einschalten.',
-  StationRefused: 'Die Station hat abgelehnt: %error%',
+  StationRefused: 'Das Backend hat abgelehnt: %error%',
+  RestartCommandNotSent: 'Der Befehl konnte nicht gesendet werden.',
   RestartPcNotDone: 'Der PC wurde nicht neu gestartet. Bitte erneut versuchen.',
   ShutdownNotDone: 'Der PC wurde nicht heruntergefahren. Bitte erneut versuchen.',
   LockPasswordRequired: 'Passwort erforderlich',
@@ -75,10 +78,18 @@ export const builtInUiTexts = Object.freeze({
   UpdateModalPhaseFailed: 'Update fehlgeschlagen',
   UpdateModalPreparingDownload: 'Download wird vorbereitet...',
   UpdateModalBytesDownloadedMessage: '%mb% MB heruntergeladen',
+  UpdateModalBackendFailed: 'Das Backend-Update ist fehlgeschlagen.',
+  UpdateModalBackendNotBack: 'Das Backend hat sich nach dem Update nicht rechtzeitig zurückgemeldet.',
+  UpdateModalBackendNotUpdated: 'Das Backend ist wieder da, hat das Update aber nicht übernommen.',
+  UpdateModalBackendNotStarted: 'Das Backend-Update konnte nicht gestartet werden.',
+  UpdateModalDownloadStalled: 'Der Download kam nicht voran und wurde abgebrochen.',
+  UpdateModalNoPendingUpdate: 'Es steht kein App-Update mehr zur Installation bereit.',
+  UpdateModalCancelled: 'Das Update wurde abgebrochen.',
   UpdateModalInstallingText: 'Bitte warten Sie, während das Update installiert wird.',
   StatusBarOnline: 'Verbunden mit Quorin AI Cloud',
   StatusBarOfflineMessage: 'Getrennt von Quorin AI Cloud - seit %time% Uhr. Prüfung läuft lokal weiter',
   StatusBarViewMode: 'Nur Ansicht',
+  LastKnownState: 'Zuletzt gemeldet',
   PasswordModalPasswordLabel: 'Passwort',
   PasswordModalPasswordPlaceholder: 'Passwort eingeben',
   MainContentConnecting: 'Verbindung wird aufgebaut, bitte warten...',
@@ -86,7 +97,7 @@ export const builtInUiTexts = Object.freeze({
   MainContentWaitingForRecording: 'Die Bildaufnahme kann gestartet werden.',
   MainContentSetupErrorRestarting: 'Die Anwendung wird neu gestartet...',
   MainContentDoNotUnplug: 'Bitte das Gerät nicht ausstecken oder ausschalten.',
-  SetupErrorConfirmNoAnswer: 'Keine Antwort von der Station. Bitte erneut bestätigen.',
+  SetupErrorConfirmNoAnswer: 'Keine Antwort vom Backend. Bitte erneut bestätigen.',
   MainContentNoImagesShown: 'Es werden keine Bilder angezeigt.',
   MetadataModalTitle: 'Tags & Metadaten',
   MetadataModalApply: 'Übernehmen',
@@ -98,9 +109,9 @@ export const builtInUiTexts = Object.freeze({
   DoNotUnplug: 'Bitte trennen Sie das System nicht vom Stromnetz, da dies sonst zu Hardwaredefekten führen kann.',
   PieChartNoData: 'Die Bildaufnahme kann gestartet werden.',
   ProductTypeChangeFailed: 'Produkttyp nicht gewechselt',
-  ProductTypeChangeRefused: 'Die Station hat den Wechsel abgelehnt.',
-  ProductTypeChangeNoAnswer: 'Die Station hat nicht rechtzeitig geantwortet.',
-  ProductTypeChangeNotSent: 'Keine Verbindung zur Station.',
+  ProductTypeChangeRefused: 'Das Backend hat den Wechsel abgelehnt.',
+  ProductTypeChangeNoAnswer: 'Das Backend hat nicht rechtzeitig geantwortet.',
+  ProductTypeChangeNotSent: 'Keine Verbindung zum Backend.',
   ProductTypeChangeUnfinished: 'Produkttypwechsel nicht abgeschlossen',
   ProductTypeChangeShowingReported: 'Angezeigt wird der zuletzt gemeldete Produkttyp.',
   DateInputPlaceholder: 'dd.mm.yyyy',
@@ -156,21 +167,33 @@ const DATE_TIME_FIELDS: Intl.DateTimeFormatOptions = {
   hourCycle: 'h23'
 };
 
-const formatters = new Map<string, Intl.DateTimeFormat>();
+const formatters = new Map<string, Intl.DateTimeFormat | Intl.NumberFormat>();
 
-function dateTimeFormatter(locale: string): Intl.DateTimeFormat {
-  let formatter = formatters.get(locale);
-  if (!formatter) {
+/** One formatter per locale and kind; a locale tag the platform rejects must not break what formats with it. */
+function formatter<T extends Intl.DateTimeFormat | Intl.NumberFormat>(kind: string, locale: string, make: (locale: string) => T): T {
+  const id = `${kind} ${locale}`;
+  let found = formatters.get(id) as T | undefined;
+  if (!found) {
     try {
-      formatter = new Intl.DateTimeFormat(locale, DATE_TIME_FIELDS);
+      found = make(locale);
     } catch (error) {
-      // A locale tag the platform rejects must not break the stores that format times.
       console.warn(`Unusable locale "${locale}", formatting with ${DEFAULT_UI_LOCALE}:`, error);
-      formatter = new Intl.DateTimeFormat(DEFAULT_UI_LOCALE, DATE_TIME_FIELDS);
+      found = make(DEFAULT_UI_LOCALE);
     }
-    formatters.set(locale, formatter);
+    formatters.set(id, found);
   }
-  return formatter;
+  return found;
+}
+
+const dateTimeFormatter = (locale: string) =>
+  formatter('date', locale, (tag) => new Intl.DateTimeFormat(tag, DATE_TIME_FIELDS));
+
+/** A number with exactly one decimal in the locale's own way: "5,5" for "de-DE", "5.5" for "en-US"; no grouping. */
+export function formatOneDecimal(value: number, locale: string): string {
+  const numbers = formatter('one decimal', locale, (tag) =>
+    new Intl.NumberFormat(tag, { minimumFractionDigits: 1, maximumFractionDigits: 1, useGrouping: false })
+  );
+  return numbers.format(value);
 }
 
 /**

@@ -90,7 +90,7 @@ describe('UpdateModal', () => {
   it.each([
     [199, 200, '100%'],
     [1, 3, '33%'],
-    [5.5 * 1048576, 0, '5.5 MB heruntergeladen']
+    [5.5 * 1048576, 0, '5,5 MB heruntergeladen']
   ])('shows %d of %d bytes as %s, with the warning', async (downloaded, contentLength, text) => {
     renderDialog();
     updatePhase.set('downloading');

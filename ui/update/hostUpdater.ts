@@ -93,7 +93,7 @@ export const hostUpdater = {
     const handle = await fetchHandle();
     if (handle === null) {
       console.error('[host-updater] downloadAndInstall(): no update to install');
-      throw new Error(UpdateFailure.noPendingHostUpdate);
+      throw new UpdateFailure('noPendingHostUpdate');
     }
     console.log(`[host-updater] downloadAndInstall(): starting download for v${handle.version}`);
     const total = await handle.download(onProgress, abandoned);

@@ -168,7 +168,10 @@ describe('performUpdate, failures', () => {
     terminal?: boolean;
     setup?: () => void;
     act: () => Promise<unknown> | void;
+    /** What the operator reads. */
     text: string;
+    /** The English detail in the log, where it is not the text shown. */
+    logged?: string;
   }
   const dropAndReturn = () => {
     connection.setConnected(false);
@@ -184,12 +187,14 @@ describe('performUpdate, failures', () => {
     'backend error without text': {
       backend: true,
       act: () => connection.receive('update', { status: 'error' }),
-      text: 'Backend update failed'
+      text: 'Das Backend-Update ist fehlgeschlagen.',
+      logged: 'Backend update failed'
     },
     'backend back with the same stamps': {
       backend: true,
       act: dropAndReturn,
-      text: 'Backend reconnected but the update was not applied'
+      text: 'Das Backend ist wieder da, hat das Update aber nicht übernommen.',
+      logged: 'Backend reconnected but the update was not applied'
     },
     'backend not back within 90 s': {
       backend: true,
@@ -197,18 +202,21 @@ describe('performUpdate, failures', () => {
         connection.setConnected(false);
         return vi.advanceTimersByTimeAsync(90000);
       },
-      text: 'Timed out waiting for backend to reconnect after update'
+      text: 'Das Backend hat sich nach dem Update nicht rechtzeitig zurückgemeldet.',
+      logged: 'Timed out waiting for backend to reconnect after update'
     },
     'update not sendable': {
       backend: true,
       setup: () => connection.setConnected(false),
       act: () => {},
-      text: 'WebSocket not connected'
+      text: 'Nicht mit dem Backend verbunden',
+      logged: 'WebSocket not connected'
     },
     'download silent for 30 s': {
       terminal: true,
       act: () => vi.advanceTimersByTimeAsync(STALL_TIMEOUT_MS),
-      text: 'Download stalled — no progress received'
+      text: 'Der Download kam nicht voran und wurde abgebrochen.',
+      logged: 'Download stalled — no progress received'
     },
     'install refused by the host': {
       terminal: true,
@@ -227,11 +235,12 @@ describe('performUpdate, failures', () => {
     'host failure without a message': {
       terminal: true,
       act: () => download!.fail(''),
-      text: 'Update failed'
+      text: 'Unbekannter Fehler',
+      logged: ''
     }
   };
 
-  it.each(Object.entries(cases))('%s: phase "error" with its text', async (_name, { backend = false, terminal = false, setup, act, text }) => {
+  it.each(Object.entries(cases))('%s: phase "error" with its text', async (_name, { backend = false, terminal = false, setup, act, text, logged = text }) => {
     setup?.();
     const finished = run(backend, terminal);
     await settle();
@@ -240,16 +249,16 @@ describe('performUpdate, failures', () => {
     expect(finished.value).toBe(true);
     expect([get(updatePhase), get(updateError), get(isUpdating)]).toEqual(['error', text, false]);
     expect(log.filter((line) => line.startsWith('error: [update-store] performUpdate()'))).toEqual([
-      `error: [update-store] performUpdate(): caught error — ${text === 'Update failed' ? '' : text}`
+      `error: [update-store] performUpdate(): caught error — ${logged}`
     ]);
   });
 
-  it('fails with "No pending Host update" when the offer is gone by the download', async () => {
+  it('fails with "no pending update" when the offer is gone by the download', async () => {
     hostWith([offer, null]);
     run(false, true);
     await settle();
     expect(get(updatePhase)).toBe('error');
-    expect(get(updateError)).toBe('No pending Host update');
+    expect(get(updateError)).toBe('Es steht kein App-Update mehr zur Installation bereit.');
   });
 
   it('keeps waiting through a quiet download of unknown size, up to ten minutes between events', async () => {
@@ -261,7 +270,7 @@ describe('performUpdate, failures', () => {
     await vi.advanceTimersByTimeAsync(600000 - 1);
     expect(get(updatePhase)).toBe('downloading');
     await vi.advanceTimersByTimeAsync(1);
-    expect(get(updateError)).toBe('Download stalled — no progress received');
+    expect(get(updateError)).toBe('Der Download kam nicht voran und wurde abgebrochen.');
   });
 
   it('clears the error of an earlier run when a new one starts', async () => {

@@ -1,7 +1,8 @@
 import { get } from 'svelte/store';
 import { performUpdateHost } from './performUpdateHost';
 import { runBackendUpdate } from './runBackendUpdate';
-import { failureMessage } from './updateFailures';
+import { uiTexts } from '../state/uiTexts';
+import { failureText } from './updateFailures';
 import {
   downloadProgress,
   hasBackendUpdate,
@@ -62,7 +63,7 @@ export async function performUpdate(): Promise<void> {
     downloadProgress.set(noProgress());
   } else if (failure) {
     console.error('[update-store] performUpdate(): caught error —', failure.error);
-    updateError.set(failureMessage(failure.error));
+    updateError.set(failureText(failure.error, get(uiTexts)));
     updatePhase.set('error');
   }
   _activeAbortController = null;

@@ -1,4 +1,5 @@
 import { get } from 'svelte/store';
+import { NotConnectedError } from '../link/sendFailure';
 import { WebSocketFactory } from '../link/WebSocketFactory';
 import { configReceivedCount, configStamps } from '../state/configStore';
 import { sameStamp } from './sameStamp';
@@ -53,7 +54,7 @@ export function runBackendUpdate(signal: AbortSignal): Promise<void> {
             !sameStamp(stamps.frameworkVersion, stampsBefore.frameworkVersion) ||
             !sameStamp(stamps.modelUpdatedAt, stampsBefore.modelUpdatedAt) ||
             !sameStamp(stamps.configUpdatedAt, stampsBefore.configUpdatedAt);
-          settle(changed ? null : new Error(UpdateFailure.notApplied));
+          settle(changed ? null : new UpdateFailure('notApplied'));
         })
       );
     };
@@ -69,7 +70,7 @@ export function runBackendUpdate(signal: AbortSignal): Promise<void> {
         lost = true;
         countAtDrop = get(configReceivedCount);
         console.log(`${TAG} WebSocket disconnected during update — waiting for reconnect`);
-        reconnectTimer = setTimeout(() => settle(new Error(UpdateFailure.reconnectTimedOut)), RECONNECT_TIMEOUT_MS);
+        reconnectTimer = setTimeout(() => settle(new UpdateFailure('reconnectTimedOut')), RECONNECT_TIMEOUT_MS);
       } else if (now && lost && !back) {
         back = true;
         console.log(`${TAG} WebSocket reconnected — verifying update via config stamps`);
@@ -82,7 +83,7 @@ export function runBackendUpdate(signal: AbortSignal): Promise<void> {
       const { status, error } = payload as { status?: unknown; error?: unknown };
       if (status === 'success') settle(null);
       else if (status === 'error') {
-        settle(new Error(typeof error === 'string' && error !== '' ? error : UpdateFailure.backendFailed));
+        settle(new UpdateFailure('backendFailed', typeof error === 'string' && error !== '' ? error : null));
       }
     };
 
@@ -96,7 +97,7 @@ export function runBackendUpdate(signal: AbortSignal): Promise<void> {
 
     connection.send('update').catch((failure: unknown) => {
       console.error(`${TAG} failed to send update command —`, failure);
-      settle(failure instanceof Error ? failure : new Error(UpdateFailure.startFailed));
+      settle(failure instanceof NotConnectedError ? failure : new UpdateFailure('startFailed'));
     });
   });
 }

@@ -1,5 +1,5 @@
 import type { DownloadProgress } from './updateState';
-import { UpdateFailure } from './updateFailures';
+import { UpdateFailure, type UpdateFailureKind } from './updateFailures';
 
 /** Longest silence before the first progress event, and between events while the total size is known. */
 export const STALL_TIMEOUT_MS = 30000;
@@ -29,16 +29,16 @@ export function withStallGuard<T>(
       signal.removeEventListener('abort', onAbort);
       finish();
     };
-    const giveUp = (failure: string) =>
+    const giveUp = (kind: UpdateFailureKind) =>
       settle(() => {
         abandon.abort();
-        reject(new Error(failure));
+        reject(new UpdateFailure(kind));
       });
     const arm = (ms: number) => {
       if (timer !== null) clearTimeout(timer);
-      timer = setTimeout(() => giveUp(UpdateFailure.stalled), ms);
+      timer = setTimeout(() => giveUp('stalled'), ms);
     };
-    const onAbort = () => giveUp(UpdateFailure.cancelled);
+    const onAbort = () => giveUp('cancelled');
 
     if (signal.aborted) return onAbort();
     signal.addEventListener('abort', onAbort);

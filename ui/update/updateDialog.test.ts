@@ -73,11 +73,16 @@ describe('downloadProgressText', () => {
     [1, 3, '33%'],
     [300, 200, '100%'],
     [0, 200, '0%'],
-    [5.5 * 1048576, 0, '5.5 MB heruntergeladen'],
-    [5.5 * 1048576, null, '5.5 MB heruntergeladen'],
+    [5.5 * 1048576, 0, '5,5 MB heruntergeladen'],
+    [5.5 * 1048576, null, '5,5 MB heruntergeladen'],
+    [1500 * 1048576, null, '1500,0 MB heruntergeladen'],
     [0, null, 'Download wird vorbereitet...']
   ])('%d of %s bytes: %s', (downloaded, contentLength, text) => {
-    expect(downloadProgressText({ downloaded, contentLength }, builtInUiTexts)).toBe(text);
+    expect(downloadProgressText({ downloaded, contentLength }, builtInUiTexts, 'de-DE')).toBe(text);
+  });
+
+  it('writes the megabytes in the locale the station chose', () => {
+    expect(downloadProgressText({ downloaded: 5.5 * 1048576, contentLength: null }, builtInUiTexts, 'en-US')).toBe('5.5 MB heruntergeladen');
   });
 });
 

@@ -1,4 +1,4 @@
-import { fillPlaceholders, type UiTexts } from '../state/uiTexts';
+import { fillPlaceholders, formatOneDecimal, type UiTexts } from '../state/uiTexts';
 import type { DownloadProgress, UpdatePhase } from './updateState';
 
 /** What the update dialog's body shows. */
@@ -41,11 +41,11 @@ export function downloadPercent({ downloaded, contentLength }: DownloadProgress)
 const BYTES_PER_MB = 1048576;
 
 /** The line under the progress bar: the percentage, the megabytes so far, or that the download is starting. */
-export function downloadProgressText(progress: DownloadProgress, texts: UiTexts): string {
+export function downloadProgressText(progress: DownloadProgress, texts: UiTexts, locale: string): string {
   const percent = downloadPercent(progress);
   if (percent !== null) return `${percent}%`;
   if (progress.downloaded > 0) {
-    return fillPlaceholders(texts.UpdateModalBytesDownloadedMessage, { mb: (progress.downloaded / BYTES_PER_MB).toFixed(1) });
+    return fillPlaceholders(texts.UpdateModalBytesDownloadedMessage, { mb: formatOneDecimal(progress.downloaded / BYTES_PER_MB, locale) });
   }
   return texts.UpdateModalPreparingDownload;
 }

@@ -7,6 +7,18 @@
 
 namespace quorin::bridge {
 
+namespace {
+
+std::string malformed(std::string_view why) {
+    return "malformed host call: the message is " + std::string(why);
+}
+
+}  // namespace
+
+std::string tooLargeRefusal() {
+    return malformed(json::largerThan(kMessageLimits));
+}
+
 std::optional<Channel> Call::channel(std::string_view name) const {
     const auto found = args_.find(name);
     if (found == args_.end()) return std::nullopt;
@@ -34,7 +46,7 @@ void Dispatcher::add(std::string key, Handler handler) {
 void Dispatcher::dispatch(const Caller& caller, std::string_view wire, const Reply& reply) {
     json::Parsed parsed = json::parseBounded(wire, kMessageLimits);
     if (!parsed.value) {
-        reply.reject("malformed host call: the message is " + parsed.error);
+        reply.reject(malformed(parsed.error));
         return;
     }
     Json& call = *parsed.value;

@@ -59,6 +59,9 @@ using Handler = std::function<void(const Call&)>;
 // sends more is refused before anything is built from it.
 inline constexpr json::Limits kMessageLimits{.maxBytes = 64 * 1024, .maxDepth = 32};
 
+// How a call over `kMessageLimits.maxBytes` is refused, by the host and by the page script alike.
+std::string tooLargeRefusal();
+
 class Dispatcher {
 public:
     Dispatcher(std::span<const config::PermissionEntry> permissions, std::shared_ptr<PagePort> port);

@@ -23,6 +23,11 @@ std::string newFrameKey() {
     return key;
 }
 
+bool longerThanMainFrameCall(double length, std::string_view key, std::size_t maxCallBytes) noexcept {
+    // Also a length that is no number at all (NaN) counts as too long.
+    return !(length <= static_cast<double>(key.size() + 1 + maxCallBytes));
+}
+
 std::optional<std::string_view> mainFrameCall(std::string_view message, std::string_view key) noexcept {
     if (key.empty() || message.size() <= key.size() || message[key.size()] != '\n') return std::nullopt;
     // Every byte, whatever the first difference: how long a refusal takes says nothing about the key.

@@ -4,6 +4,8 @@
 #include "bridge/page_script.hpp"
 #include "webview/origin.hpp"
 
+#include <limits>
+
 namespace quorin::bridge {
 
 namespace {
@@ -31,6 +33,12 @@ private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
 };
+
+// The length of the string `value` in UTF-16 units, read without copying its text.
+double stringLength(JSCValue* value) {
+    g_autoptr(JSCValue) length = jsc_value_object_get_property(value, "length");
+    return jsc_value_is_number(length) ? jsc_value_to_double(length) : std::numeric_limits<double>::quiet_NaN();
+}
 
 }  // namespace
 
@@ -90,7 +98,8 @@ void WebBridge::attach(WebKitWebView* view) {
 
 // Every frame of every page in the view reaches this handler, and WebKit names no sender: a call
 // counts only with the frame key that the main frame's page script alone holds, and as local only
-// while the view itself shows the local UI. Frames of other origins never load (the view's
+// while the view itself shows the local UI. A message too long for any call is refused before its
+// text is copied out of JavaScriptCore, whoever sent it. Frames of other origins never load (the view's
 // navigation policy), and frames the page makes itself have no key.
 gboolean WebBridge::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                               gpointer raw) {
@@ -99,6 +108,10 @@ gboolean WebBridge::onMessage(WebKitUserContentManager*, JSCValue* value, WebKit
     WebKitWebView* view = self->port_->view();
     if (view == nullptr || !jsc_value_is_string(value)) {
         answer.reject("malformed host call: expected the JSON text of {cmd, args}");
+        return TRUE;
+    }
+    if (longerThanMainFrameCall(stringLength(value), self->frameKey_, kMessageLimits.maxBytes)) {
+        answer.reject(tooLargeRefusal());
         return TRUE;
     }
     g_autofree char* message = jsc_value_to_string(value);

@@ -42,8 +42,8 @@ void relaunchAppImage() {
     const std::string command = relaunchCommand(*appImage);
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     g_autoptr(GError) error = nullptr;
-    const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL |
-                                                G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+    // The new host writes where this one did, so that whoever keeps this one's log keeps its log too.
+    const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL);
     if (g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, flags, nullptr, nullptr, nullptr, &error)) {
         endProcess(0);
     }

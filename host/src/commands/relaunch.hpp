@@ -12,7 +12,8 @@ std::string shellQuote(std::string_view text);
 std::string relaunchCommand(std::string_view appImage);
 
 // Under a service manager, ends this process with the status that the unit restarts at once.
-// Otherwise starts the application image named by APPIMAGE anew through `sh` and ends this process
+// Otherwise starts the application image named by APPIMAGE anew through `sh`, on this process's
+// standard output and error, and ends this process
 // with status 0; without a usable APPIMAGE it ends the process with status 1. Returns only when the
 // shell cannot be started, after logging why.
 void relaunchAppImage();

@@ -2,10 +2,12 @@
 
 namespace quorin::json {
 
+std::string largerThan(const Limits& limits) {
+    return "larger than " + std::to_string(limits.maxBytes) + " bytes";
+}
+
 Parsed parseBounded(std::string_view text, const Limits& limits) {
-    if (text.size() > limits.maxBytes) {
-        return {std::nullopt, "larger than " + std::to_string(limits.maxBytes) + " bytes"};
-    }
+    if (text.size() > limits.maxBytes) return {std::nullopt, largerThan(limits)};
     using Event = nlohmann::json::parse_event_t;
     bool tooDeep = false;
     // The callback's depth is the number of containers around the one that starts. Returning false

@@ -22,6 +22,9 @@ struct Parsed {
     std::string error;
 };
 
+// Why a text over the size of `limits` is refused ("larger than ... bytes").
+std::string largerThan(const Limits& limits);
+
 // Parses `text` within `limits`: a text over the size is refused unread, and a value nested deeper is
 // refused without being kept, so that nothing later (copies, comparisons, the destructor, dump) has to
 // walk an unbounded tree.

@@ -5,6 +5,7 @@
 #include "updater/https_client.hpp"
 #include "updater/install.hpp"
 #include "updater/install_release.hpp"
+#include "updater/release_check.hpp"
 #include "updater/signature.hpp"
 
 #include <sys/utsname.h>
@@ -101,18 +102,21 @@ std::string UpdaterService::machineArchitecture() {
 const std::string& UpdaterService::currentVersion() const { return state_->settings.currentVersion; }
 
 void UpdaterService::check(std::function<void(CheckResult)> done) {
-    std::thread([state = state_, done = std::move(done)]() mutable {
+    updater::Outcome<updater::PublicKey> key = updater::parsePublicKey(state_->settings.publicKey);
+    if (!key) {
+        return onMainThread([done = std::move(done), failure = updater::Failure{updater::FailureKind::Setup, key.error}] {
+            done({std::nullopt, failure});
+        });
+    }
+    updater::ReleaseSource source{
+        .endpoint = state_->settings.endpoint,
+        .key = *key.value,
+        .architecture = state_->settings.architecture,
+        .currentVersion = state_->settings.currentVersion,
+    };
+    std::thread([state = state_, source = std::move(source), done = std::move(done)]() mutable {
         updater::HttpsClient client(state->trusted.get());
-        updater::Outcome<std::string> text = client.fetchText(state->settings.endpoint, updater::kManifestLimits.maxBytes);
-        CheckResult result;
-        if (!text) {
-            result.failure = {updater::FailureKind::Unreachable, "cannot fetch the update manifest: " + text.error};
-        } else if (auto offer = updater::readManifest(*text.value, state->settings.architecture,
-                                                      state->settings.currentVersion)) {
-            result.release = std::move(*offer.value);
-        } else {
-            result.failure = {updater::FailureKind::BadManifest, offer.error};
-        }
+        CheckResult result = updater::checkForRelease(client, source, std::chrono::system_clock::now());
         onMainThread([done = std::move(done), result = std::move(result)] { done(result); });
     }).detach();
 }

@@ -2,6 +2,7 @@
 
 #include "updater/failure.hpp"
 #include "updater/manifest.hpp"
+#include "updater/release_check.hpp"
 
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
@@ -30,12 +31,8 @@ public:
 
     const std::string& currentVersion() const;
 
-    // What a check found: the release the manifest offers (none when it is not strictly newer than
-    // this host), or why there is no answer.
-    struct CheckResult {
-        std::optional<updater::Release> release;
-        std::optional<updater::Failure> failure;
-    };
+    // Fetches the signed manifest and tells what it offers this host.
+    using CheckResult = updater::CheckResult;
     void check(std::function<void(CheckResult)> done);
 
     // Installs `release` over the image named by APPIMAGE. Streams {event, data} records (Started,

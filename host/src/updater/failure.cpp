@@ -6,6 +6,11 @@ const char* operatorText(FailureKind kind) noexcept {
     switch (kind) {
         case FailureKind::Unreachable:
             return "Die Update-Informationen konnten nicht geladen werden. Bitte die Netzwerkverbindung prüfen.";
+        case FailureKind::UntrustedManifest:
+            return "Der Update-Server ist nicht vertrauenswürdig: Seine Update-Informationen sind nicht gültig "
+                   "signiert.";
+        case FailureKind::ExpiredManifest:
+            return "Der Update-Server ist nicht aktuell: Seine Update-Informationen sind abgelaufen.";
         case FailureKind::BadManifest: return "Die Update-Informationen des Servers sind ungültig.";
         case FailureKind::Gone: return "Dieses Update ist nicht mehr verfügbar. Bitte erneut nach Updates suchen.";
         case FailureKind::Download:
@@ -16,6 +21,10 @@ const char* operatorText(FailureKind kind) noexcept {
         case FailureKind::BadSignature: return "Das Update-Paket ist nicht gültig signiert und wurde verworfen.";
         case FailureKind::WrongVersion:
             return "Das Update-Paket ist nicht für die angebotene Version signiert und wurde verworfen.";
+        case FailureKind::WrongMachine:
+            return "Das Update-Paket ist für einen anderen Gerätetyp gebaut und wurde nicht installiert.";
+        case FailureKind::NoSpace:
+            return "Auf dem Terminal ist nicht genug Speicherplatz für das Update frei.";
         case FailureKind::CannotWrite: return "Das Update konnte auf dem Terminal nicht gespeichert werden.";
         case FailureKind::Cancelled: return "Das Update wurde abgebrochen.";
         case FailureKind::NotReplaceable:

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,15 @@ StagedImage::~StagedImage() { discard(); }
 void StagedImage::discard() noexcept {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     if (!path_.empty()) ::unlink(std::exchange(path_, std::string()).c_str());
+}
+
+std::string StagedImage::checkRoomFor(std::uint64_t size) const {
+    struct statvfs info {};
+    if (::fstatvfs(fd_, &info) != 0) return describe("cannot read the free space for", path_, errno);
+    const std::uint64_t free = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    if (free >= kFreeSpaceMargin && size <= free - kFreeSpaceMargin) return {};
+    return "the package of " + std::to_string(size) + " bytes does not fit beside " + target_ + ": " +
+           std::to_string(free) + " bytes are free, of which " + std::to_string(kFreeSpaceMargin) + " must stay free";
 }
 
 std::string StagedImage::write(std::span<const std::byte> bytes) {

@@ -3,10 +3,15 @@
 #include "updater/outcome.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
 namespace quorin::updater {
+
+// What must stay free on the image's file system beside a new image: room for logs and the rest of the
+// station, which a download that fills the disk would starve.
+inline constexpr std::uint64_t kFreeSpaceMargin = 16 * 1024 * 1024;
 
 // A new image being written beside the one it replaces. Until `commit` succeeds the old image is never
 // touched; a staged image that is not committed removes its file.
@@ -19,6 +24,10 @@ public:
     StagedImage(StagedImage&& other) noexcept;
     StagedImage& operator=(StagedImage&&) = delete;
     ~StagedImage();
+
+    // Empty when `size` bytes fit on the file system of the new image with kFreeSpaceMargin to spare;
+    // else why not.
+    std::string checkRoomFor(std::uint64_t size) const;
 
     // Appends bytes; empty on success, else why the write failed.
     std::string write(std::span<const std::byte> bytes);

@@ -2,8 +2,11 @@
 
 #include "glib_ptr.hpp"
 #include "updater/deadline.hpp"
+#include "updater/executable_kind.hpp"
 #include "updater/install.hpp"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace quorin::updater {
@@ -15,6 +18,9 @@ std::optional<Failure> installRelease(HttpsClient& client, const Release& releas
     if (!signature) return Failure{FailureKind::BadSignature, signature.error};
     Outcome<StagedImage> staged = StagedImage::create(image);
     if (!staged) return Failure{FailureKind::CannotWrite, staged.error};
+    if (std::string full = staged.value->checkRoomFor(release.size); !full.empty()) {
+        return Failure{FailureKind::NoSpace, full};
+    }
 
     // The deadline cancels the caller's cancellable too: after it, the download is abandoned for good.
     GObjectPtr<GCancellable> stop(cancellable != nullptr ? G_CANCELLABLE(g_object_ref(cancellable)) : g_cancellable_new());
@@ -22,6 +28,7 @@ std::optional<Failure> installRelease(HttpsClient& client, const Release& releas
         return Failure{FailureKind::Cancelled, std::move(detail)};
     };
     FileHasher hasher;
+    std::array<std::byte, kExecutableKindBytes> head{};
     std::uint64_t received = 0;
     std::optional<Failure> stopped;  // why a callback ended the transfer
     std::string error;
@@ -51,6 +58,10 @@ std::optional<Failure> installRelease(HttpsClient& client, const Release& releas
                     return failed;
                 }
                 hasher.update(chunk);
+                if (received < head.size()) {
+                    const std::size_t part = std::min(chunk.size(), head.size() - static_cast<std::size_t>(received));
+                    std::copy_n(chunk.begin(), part, head.begin() + static_cast<std::ptrdiff_t>(received));
+                }
                 received += chunk.size();
                 events.progress(chunk.size());
                 return std::string();
@@ -75,6 +86,12 @@ std::optional<Failure> installRelease(HttpsClient& client, const Release& releas
 
     if (std::optional<Failure> refused = checkSignature(key, *signature.value, hasher.finish(), release.version)) {
         return refused;
+    }
+    // Signed, yet possibly the image of another machine: installed, it would never start again.
+    const std::size_t headBytes = static_cast<std::size_t>(std::min<std::uint64_t>(received, head.size()));
+    if (std::string foreign = checkExecutableKind(std::span(head.data(), headBytes), thisExecutableKind());
+        !foreign.empty()) {
+        return Failure{FailureKind::WrongMachine, foreign};
     }
     // The operator may have said no while the package was checked: nothing is installed then.
     if (g_cancellable_is_cancelled(stop.get())) return cancelled("cancelled before the new image was moved into place");

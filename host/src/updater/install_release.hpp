@@ -20,8 +20,10 @@ struct InstallEvents {
     std::function<void()> finished;                     // the whole package has arrived
 };
 
-// Downloads the release's package beside `image`, checks its signature against `key` and moves it over
-// `image`. None when the new image is in place; otherwise why not, and `image` is untouched.
+// Downloads the release's package beside `image`, checks its signature against `key` and that it is an
+// executable for this machine, and moves it over `image`. A package that would not fit beside `image`
+// with the free-space margin is refused before it is fetched. None when the new image is in place;
+// otherwise why not, and `image` is untouched.
 // `cancellable` stops it at any point before the new image is moved into place (Cancelled); so does
 // the deadline, which is the one for the manifest's size unless a test gives another (TooSlow).
 std::optional<Failure> installRelease(HttpsClient& client, const Release& release, const PublicKey& key,

@@ -60,6 +60,10 @@ Result readManifest(std::string_view text, std::string_view architecture, std::s
     if (size == entry->end() || !size->is_number_unsigned()) {
         return Result::failure("the update package size is not a byte count");
     }
+    if (size->get<std::uint64_t>() > kMaxPackageBytes) {
+        return Result::failure("the update package claims " + std::to_string(size->get<std::uint64_t>()) +
+                               " bytes, more than the " + std::to_string(kMaxPackageBytes) + " a package may have");
+    }
     if (signature == entry->end() || !signature->is_string() || signature->get<std::string>().empty()) {
         return Result::failure("the update package has no signature");
     }

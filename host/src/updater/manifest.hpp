@@ -27,6 +27,10 @@ struct Release {
 // is refused before it is built.
 inline constexpr json::Limits kManifestLimits{.maxBytes = 1024 * 1024, .maxDepth = 32};
 
+// The largest package a manifest may offer: several times any image built, and so small that a claimed
+// size can neither fill a station's disk nor set a download deadline of many hours.
+inline constexpr std::uint64_t kMaxPackageBytes = 512 * 1024 * 1024;
+
 // Reads a manifest and picks the package for `architecture`. None when the offered version is not
 // strictly newer than `currentVersion`; a failure when the manifest is malformed or has no package for
 // this architecture.

@@ -66,22 +66,23 @@ Outcome<PublicKey> parsePublicKey(std::string_view keyFileBase64) {
     return {result, {}};
 }
 
-Outcome<Signature> parseSignature(std::string_view signatureFileBase64) {
+namespace {
+
+// A four-line signature file, named `what` in the refusals.
+Outcome<Signature> readSignatureFile(std::string_view text, std::string_view what) {
     using Result = Outcome<Signature>;
-    auto file = decodeBase64(signatureFileBase64);
-    if (!file) return Result::failure("the package signature is not Base64");
-    std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
+    const std::string name(what);
     std::vector<std::string_view> parts = lines(text);
     if (parts.size() != 4 || !startsWith(parts[0], kUntrusted) || !startsWith(parts[2], kTrusted)) {
-        return Result::failure("the package signature is not a signature file");
+        return Result::failure("the " + name + " is not a signature file");
     }
     auto signature = decodeBase64(parts[1]);
     auto global = decodeBase64(parts[3]);
     if (!signature || signature->size() != 74 || !global || global->size() != 64) {
-        return Result::failure("the package signature lines are malformed");
+        return Result::failure("the " + name + " lines are malformed");
     }
     if ((*signature)[0] != 'E' || (*signature)[1] != 'D') {
-        return Result::failure("the package signature is not a prehashed (ED) signature");
+        return Result::failure("the " + name + " is not a prehashed (ED) signature");
     }
     Signature result;
     std::copy_n(signature->begin() + 2, 8, result.keyId.begin());
@@ -91,34 +92,56 @@ Outcome<Signature> parseSignature(std::string_view signatureFileBase64) {
     return {result, {}};
 }
 
-std::string signedVersion(std::string_view trustedComment) {
-    constexpr std::string_view kField = "version:";
+}  // namespace
+
+Outcome<Signature> parseSignature(std::string_view signatureFileBase64) {
+    auto file = decodeBase64(signatureFileBase64);
+    if (!file) return Outcome<Signature>::failure("the package signature is not Base64");
+    return readSignatureFile(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()),
+                             "package signature");
+}
+
+Outcome<Signature> parseManifestSignature(std::string_view signatureFile) {
+    return readSignatureFile(signatureFile, "manifest signature");
+}
+
+std::string signedField(std::string_view trustedComment, std::string_view name) {
+    const std::string field = std::string(name) + ":";
     while (!trustedComment.empty()) {
         std::size_t at = trustedComment.find_first_of("\t ");
-        std::string_view field = trustedComment.substr(0, at);
-        if (startsWith(field, kField)) return std::string(field.substr(kField.size()));
+        std::string_view part = trustedComment.substr(0, at);
+        if (startsWith(part, field)) return std::string(part.substr(field.size()));
         if (at == std::string_view::npos) break;
         trustedComment.remove_prefix(at + 1);
     }
     return {};
 }
 
-std::optional<Failure> checkSignature(const PublicKey& key, const Signature& signature, const FileDigest& digest,
-                                      std::string_view expectedVersion) {
+std::string verifySigned(const PublicKey& key, const Signature& signature, const FileDigest& digest,
+                         std::string_view what) {
     initSodium();
-    const auto refuse = [](FailureKind kind, std::string detail) { return Failure{kind, std::move(detail)}; };
-    if (signature.keyId != key.keyId) return refuse(FailureKind::BadSignature, "the package was signed with another key");
+    const std::string name(what);
+    if (signature.keyId != key.keyId) return "the " + name + " was signed with another key";
     if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data()) != 0) {
-        return refuse(FailureKind::BadSignature, "the package signature does not match the package");
+        return "the " + name + " signature does not match the " + name;
     }
     std::vector<std::uint8_t> signedComment(signature.signature.begin(), signature.signature.end());
     signedComment.insert(signedComment.end(), signature.trustedComment.begin(), signature.trustedComment.end());
     if (crypto_sign_verify_detached(signature.globalSignature.data(), signedComment.data(), signedComment.size(),
                                     key.key.data()) != 0) {
-        return refuse(FailureKind::BadSignature, "the trusted comment of the package signature was altered");
+        return "the trusted comment of the " + name + " signature was altered";
+    }
+    return {};
+}
+
+std::optional<Failure> checkSignature(const PublicKey& key, const Signature& signature, const FileDigest& digest,
+                                      std::string_view expectedVersion) {
+    const auto refuse = [](FailureKind kind, std::string detail) { return Failure{kind, std::move(detail)}; };
+    if (std::string refused = verifySigned(key, signature, digest, "package"); !refused.empty()) {
+        return refuse(FailureKind::BadSignature, std::move(refused));
     }
     // Without a signed version, any build ever signed with the key could be offered under any version.
-    std::string version = signedVersion(signature.trustedComment);
+    std::string version = signedField(signature.trustedComment, "version");
     if (version.empty()) {
         return refuse(FailureKind::WrongVersion,
                       "the package signature names no version (its trusted comment has no version: field)");

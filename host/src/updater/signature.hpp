@@ -35,12 +35,20 @@ struct Signature {
 // Reads the Base64 of a two-line public key file (comment line, key line, each ending in a line feed).
 Outcome<PublicKey> parsePublicKey(std::string_view keyFileBase64);
 
-// Reads the Base64 of a four-line signature file; only prehashed signatures are accepted.
+// Reads the Base64 of a package's four-line signature file; only prehashed signatures are accepted.
 Outcome<Signature> parseSignature(std::string_view signatureFileBase64);
 
-// The version a release names in its trusted comment ("version:1.2.3" among tab- or space-separated
-// fields); empty when it names none.
-std::string signedVersion(std::string_view trustedComment);
+// Reads the manifest's signature file as served beside it (its text, not Base64); only prehashed.
+Outcome<Signature> parseManifestSignature(std::string_view signatureFile);
+
+// The value of the field `name` in a trusted comment ("version:1.2.3" among tab- or space-separated
+// fields for the name "version"); empty when it has none.
+std::string signedField(std::string_view trustedComment, std::string_view name);
+
+// Checks key id, the signature of `digest` and the signature of the trusted comment; empty when all
+// three hold, else why not, naming the signed thing `what` ("package", "manifest").
+std::string verifySigned(const PublicKey& key, const Signature& signature, const FileDigest& digest,
+                         std::string_view what);
 
 // Checks key id, file signature and trusted comment, and that the comment names exactly
 // `expectedVersion`: a comment that names no version is refused. None on success, else why the

@@ -2,8 +2,12 @@
 
 #include "services/opener.hpp"
 #include "webview/navigation.hpp"
+#include "webview/sandbox_check.hpp"
 #include "webview/scheme.hpp"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 namespace quorin::webview {
@@ -44,6 +48,17 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return TRUE;
 }
 
+// Each page is committed in a running web process (a new one after a crash): it must be inside the
+// sandbox, whatever the environment asked of WebKit. One that is not has the page already, so the
+// host ends at once rather than let it go on.
+void confirmSandbox(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    if (const auto failure = webProcessOutsideSandbox(runningProcesses(), getpid())) {
+        g_printerr("terminal-app: error while running the application: %s\n", failure->c_str());
+        std::exit(EXIT_FAILURE);
+    }
+}
+
 gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
     return TRUE;
 }
@@ -77,6 +92,7 @@ WebKitWebView* createWebView(WebKitWebContext* context, bool automation) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(confirmSandbox), nullptr);
     return view;
 }
 

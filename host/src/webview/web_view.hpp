@@ -18,7 +18,8 @@ inline constexpr bool kDevtools = QUORIN_DEVTOOLS_ENABLED;
 GObjectPtr<WebKitWebContext> createWebContext(const config::HostConfig& host, const assets::AssetTable& assets);
 
 // A web view in `context` that writes the page's console to standard output, never leaves the UI's
-// origin (links that leave it go to the system's handler), shows no context menu and has the
+// origin (links that leave it go to the system's handler), ends the host when a page of it is found
+// in a web process outside the sandbox, shows no context menu and has the
 // developer tools when the build has them (opened by the host command only). `automation`: the view is driven by a
 // WebDriver session (test builds). The returned widget is floating, for a container to take.
 WebKitWebView* createWebView(WebKitWebContext* context, bool automation);

@@ -4,11 +4,25 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 namespace quorin::testing {
+
+std::string utcTime(std::chrono::system_clock::time_point moment) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+std::string manifestComment(std::chrono::system_clock::time_point expires) {
+    return "released:" + utcTime(std::chrono::system_clock::now()) + " expires:" + utcTime(expires);
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

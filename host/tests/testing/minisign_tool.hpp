@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ public:
 private:
     std::string directory_;
 };
+
+// `moment` as a manifest signature writes it: YYYY-MM-DDTHH:MM:SSZ.
+std::string utcTime(std::chrono::system_clock::time_point moment);
+
+// The trusted comment of a manifest signature made now that expires at `expires`.
+std::string manifestComment(std::chrono::system_clock::time_point expires);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testing/executable_header.hpp"
 #include "testing/https_test_server.hpp"
 #include "testing/minisign_tool.hpp"
 #include "testing/temp_dir.hpp"
@@ -8,16 +9,18 @@
 #include <nlohmann/json.hpp>
 #include <sys/utsname.h>
 
+#include <chrono>
 #include <string>
 
 namespace quorin::testing {
 
-// A station image (APPIMAGE) and a local update endpoint that offers a signed package for this machine.
+// A station image (APPIMAGE) and a local update endpoint whose signed manifest offers a signed package
+// for this machine.
 class UpdateEndpoint {
 public:
     static inline const std::string kPki = QUORIN_TEST_PKI_DIR;
 
-    explicit UpdateEndpoint(std::size_t packageSize) : package(packageSize, 'p') {
+    explicit UpdateEndpoint(std::size_t packageSize) : package(asExecutable(std::string(packageSize, 'p'))) {
         writeFile(image, "old image\n");
         writeFile(dir / "package", package);
         g_setenv("APPIMAGE", image.c_str(), TRUE);
@@ -44,7 +47,17 @@ public:
                 {"size", package.size()},
                 {"signature", key.sign(dir / "package", "version:" + version)}}}}},
         };
-        server.serve("/edge-frontend/latest.json", HttpsTestServer::Response::ok(manifest.dump()));
+        serveManifest(manifest.dump());
+    }
+
+    // Serves `text` as the manifest, with its signature by the release key carrying `trustedComment`.
+    void serveManifest(const std::string& text,
+                       const std::string& trustedComment = manifestComment(std::chrono::system_clock::now() +
+                                                                           std::chrono::days(30))) {
+        writeFile(dir / "latest.json", text);
+        key.sign(dir / "latest.json", trustedComment);
+        server.serve("/edge-frontend/latest.json", HttpsTestServer::Response::ok(text));
+        server.serve("/edge-frontend/latest.json.minisig", HttpsTestServer::Response::ok(readFile(dir / "latest.json.minisig")));
     }
 
     std::string endpoint() const { return server.url("/edge-frontend/latest.json"); }

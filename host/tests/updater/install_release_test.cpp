@@ -2,21 +2,28 @@
 
 #include "glib_ptr.hpp"
 #include "updater/deadline.hpp"
+#include "updater/executable_kind.hpp"
+#include "updater/install.hpp"
+#include "testing/executable_header.hpp"
 #include "testing/https_test_server.hpp"
 #include "testing/minisign_tool.hpp"
 #include "testing/temp_dir.hpp"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <thread>
 
 namespace quorin::updater {
 namespace {
 
+using quorin::testing::asExecutable;
 using quorin::testing::HttpsTestServer;
 using Response = HttpsTestServer::Response;
 using quorin::testing::MinisignKey;
@@ -66,6 +73,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path().empty());
         for (std::size_t i = 0; i < package.size(); ++i) package[i] = static_cast<char>(i * 7919 % 251);
+        package = asExecutable(package);
         writeFile(dir / "package", package);
         writeFile(image, oldImage);
         release.version = "43.8.0";
@@ -85,7 +93,11 @@ protected:
         InstallEvents events{
             .started = [this](std::optional<std::uint64_t> length) { ++recorded.started, recorded.contentLength = length; },
             .progress = [this](std::uint64_t bytes) { ++recorded.progressEvents, recorded.progressSum += bytes; },
-            .finished = [this] { ++recorded.finished; },
+            .finished =
+                [this] {
+                    ++recorded.finished;
+                    if (whenDownloaded) whenDownloaded();
+                },
         };
         std::optional<Failure> failure = installRelease(with, what, publicKey, image, events, cancel.get(), deadline);
         if (!failure) return "";
@@ -113,6 +125,7 @@ protected:
     Recorded recorded;
     std::optional<FailureKind> kind;
     GObjectPtr<GCancellable> cancel{g_cancellable_new()};
+    std::function<void()> whenDownloaded;  // runs once the package is in, before its signature is checked
 };
 
 TEST_F(InstallRelease, InstallsAVerifiedPackageAndReportsItsProgress) {
@@ -142,6 +155,13 @@ TEST_F(InstallRelease, AnyFailureLeavesTheOldImage) {
     server.serve("/longer", Response::chunkedBody(package + "x"));
     server.serve("/shorter", Response::chunkedBody(package.substr(1)));
     server.serve("/pkg", Response::ok(package));
+    // Genuine and signed as the version, but built for the other 64-bit machine.
+    std::string foreign = package;
+    foreign[18] = static_cast<char>(thisExecutableKind().machine == EM_X86_64 ? EM_AARCH64 : EM_X86_64);
+    writeFile(dir / "foreign", foreign);
+    server.serve("/foreign", Response::ok(foreign));
+    writeFile(dir / "script", "#!/bin/sh\nexec true\n");
+    server.serve("/script", Response::ok(readFile(dir / "script")));
 
     auto with = [this](const char* path, const std::function<void(Release&)>& change = {}) {
         Release r = release;
@@ -168,6 +188,12 @@ TEST_F(InstallRelease, AnyFailureLeavesTheOldImage) {
         {"signed as another version", with("/pkg", [](Release& r) { r.version = "43.9.0"; }), "signed as version 43.8.0",
          WrongVersion},
         {"malformed signature", with("/pkg", [](Release& r) { r.signature = std::string(1, 'x'); }), "not Base64", BadSignature},
+        {"image of another machine", with("/foreign", [&](Release& r) { r.signature = key.sign(dir / "foreign", "version:43.8.0"); }),
+         "is an executable for 64-bit little-endian", WrongMachine},
+        {"signed file that is no executable", with("/script", [&](Release& r) {
+             r.size = 20;
+             r.signature = key.sign(dir / "script", "version:43.8.0");
+         }), "not an ELF executable", WrongMachine},
     };
     for (const Case& c : cases) {
         std::string error = install(client, c.release);
@@ -203,6 +229,15 @@ TEST_F(InstallRelease, ADownloadPastItsDeadlineOrCancelledInstallsNothing) {
     error = install(client, release);
     EXPECT_EQ(kind, FailureKind::Cancelled) << "cancelled before it starts: " << error;
     expectOldImageOnly("cancelled before");
+}
+
+TEST_F(InstallRelease, ACancelWhileThePackageIsCheckedInstallsNothing) {
+    server.serve("/pkg", Response::ok(package));
+    whenDownloaded = [this] { g_cancellable_cancel(cancel.get()); };
+    std::string error = install(client, release);
+    EXPECT_EQ(recorded.finished, 1) << "the whole package arrived";
+    EXPECT_EQ(kind, FailureKind::Cancelled) << error;
+    expectOldImageOnly("cancelled after the download");
 }
 
 TEST(DownloadDeadline, IsTheAllowancePlusTheSizeAtTheMinimumRate) {
@@ -246,6 +281,31 @@ TEST_F(InstallRelease, FailsBeforeDownloadingWhenTheImageCannotBeReplaced) {
     EXPECT_NE(error.find("cannot find the application image"), std::string::npos) << error;
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_EQ(recorded.started, 0);
+}
+
+TEST_F(InstallRelease, RefusesAPackageThatWouldNotFitBeforeFetchingIt) {
+    server.serve("/pkg", Response::ok(package));
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs((dir / "station").c_str(), &info), 0);
+    const std::uint64_t free = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    ASSERT_GT(free, kFreeSpaceMargin);
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+    } cases[] = {
+        {"as large as the free space", free},
+        {"within the margin", free - kFreeSpaceMargin / 2},
+        {"the largest 64-bit size", std::numeric_limits<std::uint64_t>::max()},
+    };
+    for (const Case& c : cases) {
+        Release huge = release;
+        huge.size = c.size;
+        std::string error = install(client, huge);
+        EXPECT_EQ(kind, FailureKind::NoSpace) << c.name << ": " << error;
+        EXPECT_NE(error.find("must stay free"), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(server.requestCount(), 0) << c.name;
+        expectOldImageOnly(c.name);
+    }
 }
 
 TEST_F(InstallRelease, AFullDiskLeavesTheOldImage) {

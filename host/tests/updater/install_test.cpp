@@ -61,6 +61,21 @@ TEST_F(StagedImageTest, ReplacesTheImageWithItsModePlusTheRunBits) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"app.AppImage"});
 }
 
+// Each class that may read the old image may run the new one; no one else.
+TEST_F(StagedImageTest, EachRunBitFollowsItsOwnReadBit) {
+    const struct {
+        unsigned old, installed;
+    } cases[] = {{0600, 0700}, {0640, 0750}, {0604, 0705}, {0644, 0755}, {0700, 0700}, {0400, 0500}};
+    for (const auto& c : cases) {
+        ::chmod(image.c_str(), c.old);
+        Outcome<StagedImage> staged = StagedImage::create(image);
+        ASSERT_TRUE(staged) << staged.error;
+        ASSERT_EQ(staged.value->write(bytes(newImage)), "");
+        ASSERT_EQ(staged.value->commit(), "");
+        EXPECT_EQ(modeOf(image), c.installed) << std::oct << "old image of mode " << c.old;
+    }
+}
+
 TEST_F(StagedImageTest, RefusesATargetThatIsNoImageBeforeAnythingIsWritten) {
     std::filesystem::create_directory(dir / "folder");
     for (const std::string& target : {dir / "missing.AppImage", dir / "folder", std::string("relative.AppImage"),

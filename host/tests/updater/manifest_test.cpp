@@ -113,11 +113,19 @@ TEST(Manifest, RefusesManifestsOverTheLimitsUnbuilt) {
         m["notes"] = std::string(size - m.dump().size(), 'x');
         return m.dump();
     };
+    const auto claiming = [](std::uint64_t size) {
+        nlohmann::json m = manifest();
+        m["packages"]["aarch64"]["size"] = size;
+        return m.dump();
+    };
     struct Case {
         const char* name;
         std::string text;
         const char* error;  // nullptr when the manifest is read
     } cases[] = {
+        {"a package at the size ceiling", claiming(kMaxPackageBytes), nullptr},
+        {"a package one byte over it", claiming(kMaxPackageBytes + 1), "claims 536870913 bytes, more than the 536870912"},
+        {"a package of 1 TiB", claiming(std::uint64_t(1) << 40), "more than the 536870912"},
         {"at the depth limit", withDepth(kManifestLimits.maxDepth), nullptr},
         {"one level deeper", withDepth(kManifestLimits.maxDepth + 1), "nested deeper than 32 levels"},
         {"100,000 levels deep (200 KB)", withDepth(100'000), "nested deeper than 32 levels"},

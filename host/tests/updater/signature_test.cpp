@@ -125,6 +125,10 @@ TEST_F(SignatureCheck, RequiresTheTrustedCommentToNameTheManifestsVersion) {
         {"matching", signature, ""},
         {"differing", key.withTrustedComment(signature, "version:1.2.4"), "signed as version 1.2.4, not 1.2.3"},
         {"a prefix of the version", key.withTrustedComment(signature, "version:1.2"), "signed as version 1.2, not"},
+        {"the version as a prefix: a pre-release", key.withTrustedComment(signature, "version:1.2.3-rc.1"),
+         "signed as version 1.2.3-rc.1, not"},
+        {"the version as a prefix: a longer number", key.withTrustedComment(signature, "version:1.2.30"),
+         "signed as version 1.2.30, not"},
         {"extra fields", key.withTrustedComment(signature, "timestamp:1\tfile:image version:1.2.3\thashed"), ""},
     };
     for (const Case& c : cases) {
@@ -215,7 +219,7 @@ TEST(SignedVersion, IsTheVersionFieldOfTheTrustedComment) {
         {"myversion:1.0.0", ""},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(signedVersion(c.comment), c.version) << c.comment;
+    for (const Case& c : cases) EXPECT_EQ(signedField(c.comment, "version"), c.version) << c.comment;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace quorin::services {
 namespace {
 
 using quorin::testing::HttpsTestServer;
+using quorin::testing::manifestComment;
 using quorin::testing::readFile;
 using quorin::testing::UpdateEndpoint;
 using Response = HttpsTestServer::Response;
@@ -114,10 +115,14 @@ TEST_F(UpdaterServiceTest, FailsWithAClearTextBeforeDownloading) {
     expectFailure(install(*offer.release), FailureKind::CannotWrite, "cannot find the application image");
     EXPECT_EQ(server.requestCount(), requests);
 
-    server.serve("/edge-frontend/latest.json", Response::ok("{\"version\": 1}"));
+    serveManifest("{\"version\": 1}");
     expectFailure(check().failure, FailureKind::BadManifest, "no version");
-    server.serve("/edge-frontend/latest.json", Response::ok(std::string(100'000, '[')));
+    serveManifest(std::string(100'000, '['));
     expectFailure(check().failure, FailureKind::BadManifest, "nested deeper than 32 levels");
+    server.serve("/edge-frontend/latest.json", Response::ok("{\"version\": \"99.0.0\"}"));
+    expectFailure(check().failure, FailureKind::UntrustedManifest, "manifest signature does not match the manifest");
+    serveManifest(readFile(dir / "latest.json"), manifestComment(std::chrono::system_clock::now() - std::chrono::minutes(1)));
+    expectFailure(check().failure, FailureKind::ExpiredManifest, "the manifest signature expired at");
     server.serve("/edge-frontend/latest.json", Response::failing(503));
     expectFailure(check().failure, FailureKind::Unreachable, "cannot fetch the update manifest");
 }

@@ -1,5 +1,6 @@
 import { decodeFrame, encodeFrame, type FrameBytes } from '../codec';
 import { isConnected } from '../connectionState';
+import { NotConnectedError } from '../sendFailure';
 import { WebSocketFactory } from '../WebSocketFactory';
 import { WebSocketService, type Remover } from '../WebSocketService';
 
@@ -47,7 +48,7 @@ export class FakeWebSocketService extends WebSocketService {
   }
 
   protected async doSend(bytes: FrameBytes): Promise<void> {
-    if (!this.open) throw new Error('WebSocket not connected');
+    if (!this.open) throw new NotConnectedError();
     const { type, payload } = decodeFrame(bytes);
     this.sent.push([type, payload]);
   }

@@ -51,7 +51,7 @@ it('a refused computer restart gives the dialog back at once, with the station�
 
   connection.receive('error', { event: 'restart_pc', error: 'Linie läuft noch' });
   await tick();
-  expect(screen.getByRole('alert').textContent).toBe('Die Station hat abgelehnt: Linie läuft noch');
+  expect(screen.getByRole('alert').textContent).toBe('Das Backend hat abgelehnt: Linie läuft noch');
   expect(buttons().map((button) => [button.textContent?.trim() || button.getAttribute('aria-label'), button.disabled])).toEqual([
     ['Close', false],
     ['Neu starten', false],

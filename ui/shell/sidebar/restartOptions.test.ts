@@ -68,10 +68,11 @@ describe.each([
   ['restart_pc', 'restartingPc', (d: RestartOptions) => d.restartPc()],
   ['shutdown_pc', 'shuttingDown', (d: RestartOptions) => d.shutDown()]
 ] as const)('%s', (type, flag, press) => {
-  it('is logged and leaves the dialog usable when it cannot be sent', async () => {
+  it('is logged, says so in the dialog and leaves it usable when it cannot be sent', async () => {
     connection.setConnected(false);
     await press(dialog);
     expect(get(dialog[flag])).toBe(false);
+    expect(get(dialog.notice)).toBe('Nicht mit dem Backend verbunden');
     expect(console.error).toHaveBeenCalledWith(`Failed to ${type}:`, expect.objectContaining({ message: 'WebSocket not connected' }));
     expect(vi.getTimerCount()).toBe(0);
   });
@@ -90,8 +91,8 @@ describe.each([
   ['shutdown_pc', 'shuttingDown', (d: RestartOptions) => d.shutDown()]
 ] as const)('%s refused by the station', (type, flag, press) => {
   it.each([
-    ['a text', 'Linie läuft noch', 'Die Station hat abgelehnt: Linie läuft noch'],
-    ['a code', 42, 'Die Station hat abgelehnt: 42']
+    ['a text', 'Linie läuft noch', 'Das Backend hat abgelehnt: Linie läuft noch'],
+    ['a code', 42, 'Das Backend hat abgelehnt: 42']
   ])('with %s: released at once with the station’s text', async (_kind, error, shown) => {
     await press(dialog);
     expect(get(dialog.busy)).toBe(true);

@@ -2,6 +2,7 @@ import { derived, get, writable, type Writable } from 'svelte/store';
 import { backendRestartCount } from '../../boot/storeFactory';
 import { startRequest, type PendingRequest } from '../../link/request';
 import { trackUserInteraction } from '../../state/interaction';
+import { notSentText, refusalText } from '../../state/operatorErrors';
 import { fillPlaceholders, uiTexts, type UiTextKey } from '../../state/uiTexts';
 
 /** The application restart gives up waiting for the backend after five minutes; the dialog is usable again. */
@@ -118,13 +119,13 @@ export class RestartOptions {
     void attempt.pending.outcome.then((outcome) => {
       if (outcome.kind !== 'error' || this.attempt !== attempt) return;
       console.warn(`${action.type} refused by the station: ${outcome.error}`);
-      this.end(fillPlaceholders(text('StationRefused'), { error: outcome.error }));
+      this.end(fillPlaceholders(text('StationRefused'), { error: refusalText(outcome.error) }));
     });
     try {
       await attempt.pending.sent;
     } catch (error) {
       console.error(`Failed to ${action.type}:`, error);
-      if (this.attempt === attempt) this.end();
+      if (this.attempt === attempt) this.end(notSentText(error, 'RestartCommandNotSent'));
       return;
     }
     if (this.attempt !== attempt) return;
