@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: deps build test test-reliability soak run bench fuzz mutate clean package release sign-manifest test-package
+.PHONY: deps build test test-reliability soak run bench fuzz mutate clean package release sign-manifest test-package test-arm64
 
 deps:
 	scripts/install-deps
@@ -75,6 +75,12 @@ sign-manifest:
 test-package: build
 	scripts/install-deps --packaging
 	scripts/test-package
+
+# The arm64 package on a whole emulated arm64 station, crashed once under its unit (not part of `make test`
+# or CI; the first run builds the station's root, about 15 minutes, later runs reuse it from build/arm64-vm).
+test-arm64: package
+	scripts/install-deps --arm64-vm
+	scripts/test-arm64
 
 clean:
 	rm -rf build ui/build ui/.svelte-kit

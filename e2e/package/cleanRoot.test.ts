@@ -2,14 +2,12 @@
 // QUORIN_CLEAN_ROOT names it): the terminal started there as the unit starts it, as the operator, reaches
 // the main page against the station simulator.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdir } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
-import { promisify } from 'node:util';
 import { repoRoot, startStation, waitFor, type GroupProcess, type Station } from '../host/harness.ts';
 import { InstalledRoot } from './installedRoot.ts';
+import { waitForMainPage } from './mainPage.ts';
 
-const exec = promisify(execFile);
 const shots = `${repoRoot}e2e/test-results`;
 
 describe('the package in a clean root', { concurrency: false }, () => {
@@ -45,13 +43,7 @@ describe('the package in a clean root', { concurrency: false }, () => {
     });
     const window = await station.mainWindow(terminal);
     await waitFor('the window to be full-screen', 10_000, () => station.isFullscreen(window));
-    // The main page's first grid cell holds a camera picture once one is drawn: no longer one flat colour.
-    const shot = `${shots}/clean-root-home.png`;
-    await waitFor('the main page to draw a camera picture', 30_000, async () => {
-      await station.screenshot(shot);
-      const cell = ['-crop', '300x200+170+160', '-format', '%[fx:standard_deviation]', 'info:'];
-      return Number((await exec('convert', [shot, ...cell])).stdout) > 0.05;
-    }, 500);
+    await waitForMainPage(`${shots}/clean-root-home.png`, (path) => station.screenshot(path), () => station.sim.picturesServed);
     assert.ok(!terminal.hasExited, `the terminal still runs:\n${terminal.output}`);
   });
 });

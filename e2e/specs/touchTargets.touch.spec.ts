@@ -50,10 +50,12 @@ test.describe('touch targets', () => {
     // Where the engine would draw its up arrow, at the field's right end, a tap changes nothing.
     const quantity = dialog.getByLabel('Stückzahl');
     await quantity.scrollIntoViewIfNeeded();
-    const field = (await quantity.boundingBox())!;
-    await quantity.hover();
-    await page.mouse.click(field.x + field.width - 8, field.y + field.height / 2 - 6);
-    await page.mouse.click(field.x + field.width - 8, field.y + field.height / 2 - 6);
+    // The first tap also opens the on-screen keyboard, which moves the field into sight: measured anew each time.
+    for (let tap = 0; tap < 2; tap++) {
+      const field = (await quantity.boundingBox())!;
+      await page.mouse.click(field.x + field.width - 8, field.y + field.height / 2 - 6);
+      await expect(quantity).toBeFocused();
+    }
     await expect(quantity).toHaveValue('25');
   });
 
