@@ -6,13 +6,21 @@
 // the engine's process tree every 10 s, given as median and range; the tree's CPU; in the page, the
 // lateness of a 20 ms timer and the interval between animation frames; the UI's own timing line of new
 // pictures on screen. The floor: a plain libjpeg-turbo decode of the same pictures, full size and
-// DCT-scaled, in the same run. One table with ratios to the peer and to the floor. Asserts nothing.
+// DCT-scaled, in the same run. And from outside the engine: each part stamped when the simulator sends it,
+// the X framebuffer polled through MIT-SHM until every cell shows a picture again, and the share of each
+// part's cycle that a cell shows a picture. One table with ratios to the peer and to the floor. Asserts
+// nothing. terminal-app takes camera pictures through its host's picture endpoint (the native path); the
+// Chromium peer loads them itself (the direct path), as does a build from before the endpoint given as a
+// variant.
 //
 //   node --import tsx bench/inspection-load.ts
 //   INSPECTION_MINUTES  measured minutes per run (default 5)
 //   INSPECTION_CORES    core counts, in order (default "6,2")
 //   INSPECTION_VARIANTS other WebDriver test builds of terminal-app measured beside it, "label=path,..."
+//                       (the direct path: a build from before the picture endpoint)
 //   INSPECTION_PEER     "0" leaves the Chromium peer out (comparing variants of terminal-app only)
+//   INSPECTION_HOST     "0" leaves this tree's terminal-app out (measuring the peer, or variants, only)
+//   INSPECTION_PEER_UI  the UI build the Chromium peer shows (default: this tree's)
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { cpus } from 'node:os';
@@ -24,6 +32,7 @@ import { automationBinary, repoRoot, requireBinary, startStation, waitFor, type 
 import { fetchPictures, measureFloor, type FloorDecode } from './load/floor.ts';
 import { READ_PROBE, START_PROBE, TreeCpu, treeMemory, type Memory, type ProbeResult } from './load/probe.ts';
 import { startChromiumKiosk, startTerminalApp, type RunningEngine } from './load/engines.ts';
+import { buildScreenPoll, outsideFigures, pollScreen, type Box, type OutsideFigures } from './load/outside.ts';
 
 const minutes = Number(process.env.INSPECTION_MINUTES ?? 5);
 const coreCounts = (process.env.INSPECTION_CORES ?? '6,2').split(',').map(Number);
@@ -32,6 +41,8 @@ const variants = (process.env.INSPECTION_VARIANTS ?? '').split(',').filter(Boole
   return { label, path };
 });
 const withPeer = process.env.INSPECTION_PEER !== '0';
+const withHost = process.env.INSPECTION_HOST !== '0';
+const peerUi = process.env.INSPECTION_PEER_UI ?? uiBuild;
 const WARM_UP_MS = 30_000;
 const SAMPLE_MS = 10_000;
 const outDir = join(repoRoot, 'out', 'bench');
@@ -62,6 +73,9 @@ interface Run {
   seconds: number;
   probe: ProbeResult;
   timing: Array<{ median: number; p95: number; updates: number }>;
+  outside: OutsideFigures;
+  /** CPU seconds over the measured window by kind of process. */
+  cpuByKind: Record<string, number>;
 }
 
 const median = (values: number[]): number => {
@@ -81,16 +95,28 @@ function pinSelf(highest: number): void {
   execFileSync('taskset', ['-a', '-p', '-c', `${highest + 1}-${last}`, String(process.pid)], { stdio: 'ignore' });
 }
 
-/** Each run on a station of its own: a fresh simulator, Xvfb and openbox. */
-const stationUnderLoad = (): Promise<Station> =>
-  startStation({ simulator: { ...load, autoplay: true, logMessages: false, log: () => undefined } });
+/** Each run on a station of its own: a fresh simulator, Xvfb and openbox; `sends` gets the moment each part goes out. */
+const stationUnderLoad = (sends: bigint[] = []): Promise<Station> =>
+  startStation({
+    simulator: {
+      ...load,
+      autoplay: true,
+      logMessages: false,
+      log: (line) => {
+        if (/\[sim\] part \d+ sent:/.test(line)) sends.push(process.hrtime.bigint());
+      }
+    }
+  });
+
+let screenPoll = '';
 
 async function measure(engine: Engine, cores: number): Promise<Run> {
-  const station = await stationUnderLoad();
+  const sends: bigint[] = [];
+  const station = await stationUnderLoad(sends);
   try {
     const running = await engine.start(station, `0-${cores - 1}`);
     try {
-      return await measureRunning(running, `${engine.name.replace(/\W+/g, '-')}-${cores}cores`, (path) => station.screenshot(path)).then(
+      return await measureRunning(running, `${engine.name.replace(/\W+/g, '-')}-${cores}cores`, station, sends).then(
         (measured) => ({ engine: engine.name, cores, ...measured })
       );
     } finally {
@@ -102,15 +128,21 @@ async function measure(engine: Engine, cores: number): Promise<Run> {
 }
 
 /** After a warm-up: memory every 10 s, CPU over the whole window, the page's probe and timing lines. */
-async function measureRunning(running: RunningEngine, shotName: string, screenshot: (path: string) => Promise<void>): Promise<Omit<Run, 'engine' | 'cores'>> {
+async function measureRunning(running: RunningEngine, shotName: string, station: Station, sends: bigint[]): Promise<Omit<Run, 'engine' | 'cores'>> {
   await waitFor('pictures on screen', 60_000, () =>
     running.evaluate<number>("return document.querySelectorAll('.picture').length").then((n) => n > 0)
   );
   await delay(WARM_UP_MS);
+  const boxes = await waitFor('all pictures on screen', 30_000, async () => {
+    const shown = await running.evaluate<Box[]>(PICTURE_BOXES);
+    return shown.length === load.cameras ? shown : undefined;
+  });
+  const polling = pollScreen(screenPoll, station.display, minutes * 60, boxes);
   await running.evaluate(START_PROBE);
   const linesBefore = running.timingLines().length;
   const cpu = new TreeCpu(running.root);
   const cpuStart = cpu.read();
+  const kindsStart = cpu.byKind();
   const start = performance.now();
   const memory: Memory[] = [];
   const samples = Math.round((minutes * 60_000) / SAMPLE_MS);
@@ -118,14 +150,27 @@ async function measureRunning(running: RunningEngine, shotName: string, screensh
     await delay(SAMPLE_MS);
     memory.push(treeMemory(running.root));
     cpu.read();
-    if (i === Math.floor(samples / 2)) await screenshot(join(outDir, `inspection-${shotName}.png`));
+    if (i === Math.floor(samples / 2)) await station.screenshot(join(outDir, `inspection-${shotName}.png`));
   }
   const cpuSeconds = cpu.read() - cpuStart;
+  const cpuByKind = Object.fromEntries(Object.entries(cpu.byKind()).map(([kind, seconds]) => [kind, seconds - (kindsStart[kind] ?? 0)]));
   const seconds = (performance.now() - start) / 1000;
   const probe = await running.evaluate<ProbeResult>(READ_PROBE);
   const timing = running.timingLines().slice(linesBefore).map(parseTiming).filter((t) => t !== null);
-  return { memory, cpuSeconds, seconds, probe, timing };
+  const outside = outsideFigures(sends, await polling, load.cameras);
+  return { memory, cpuSeconds, seconds, probe, timing, outside, cpuByKind };
 }
+
+/** The drawing boxes of the cells' pictures, in screen pixels (the engines run full-screen). */
+const PICTURE_BOXES = `return [...document.querySelectorAll('.canvas .box')].map((e) => {
+  const r = e.getBoundingClientRect();
+  return { x: r.x, y: r.y, width: r.width, height: r.height };
+});`;
+
+const percentile = (values: number[], p: number): number => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length === 0 ? Number.NaN : sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
+};
 
 const mb = (kb: number): string => (kb / 1024).toFixed(0);
 const fixed = (value: number, digits = 1): string => (Number.isFinite(value) ? value.toFixed(digits) : '-');
@@ -139,8 +184,9 @@ function printTable(runs: Run[], floor: FloorDecode[]): void {
   console.log(`\n${minutes} measured minutes per run after ${WARM_UP_MS / 1000} s of warm-up, PSS every ${SAMPLE_MS / 1000} s; ` +
     `${load.rate} parts (batches) sent per minute\n`);
   console.log('| engine | cores | tree PSS median (min–max) MB | USS median MB | CPU % of a core | CPU per part ms | × floor full | × floor 1/8 | ' +
-    'timer late > 50 ms /min | frames late ≥ 100 ms /min | new pictures on screen median / worst p95 ms | parts shown /min | PSS × peer | CPU × peer |');
-  console.log('|---|---|---|---|---|---|---|---|---|---|---|---|---|---|');
+    'timer late > 50 ms /min | frames late ≥ 100 ms /min | new pictures on screen median / worst p95 ms | parts shown /min | ' +
+    'outside: all cells drawn median / p95 ms (parts missed) | outside: share of cycle a cell shows a picture, median / p5 % | poll Hz | PSS × peer | CPU × peer |');
+  console.log('|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|');
   for (const run of runs) {
     const pssKb = run.memory.map((m) => m.pssKb);
     const perMinute = (count: number): string => fixed((count / run.probe.seconds) * 60);
@@ -151,11 +197,13 @@ function printTable(runs: Run[], floor: FloorDecode[]): void {
       `${mb(median(run.memory.map((m) => m.ussKb)))} | ${fixed((run.cpuSeconds / run.seconds) * 100, 0)} | ${fixed(cpuPerPart(run), 0)} | ` +
       `${fixed(cpuPerPart(run) / floorPerPart(full), 2)} | ${fixed(cpuPerPart(run) / floorPerPart(scaled), 2)} | ` +
       `${perMinute(run.probe.timerLateOver50)} (max ${fixed(run.probe.timerLateMax, 0)} ms) | ${perMinute(run.probe.framesLate100)} (max gap ${fixed(run.probe.frameGapMax, 0)} ms) | ` +
-      `${onScreen} | ${shown} | ${peer ? fixed(pss(run) / pss(peer), 2) : '-'} | ${peer ? fixed(cpuPerPart(run) / cpuPerPart(peer), 2) : '-'} |`);
+      `${onScreen} | ${shown} | ${fixed(median(run.outside.onScreen), 0)} / ${fixed(percentile(run.outside.onScreen, 0.95), 0)} (${run.outside.missed}) | ` +
+      `${fixed(median(run.outside.shown) * 100, 0)} / ${fixed(percentile(run.outside.shown, 0.05) * 100, 0)} | ${fixed(run.outside.pollHz, 0)} | ` +
+      `${peer ? fixed(pss(run) / pss(peer), 2) : '-'} | ${peer ? fixed(cpuPerPart(run) / cpuPerPart(peer), 2) : '-'} |`);
   }
   for (const f of floor) {
     console.log(`| libjpeg-turbo floor ${f === full ? 'full size' : `DCT-scaled 1/${f.denom}`} (${f.width} x ${f.height}) | 1 | | | | ` +
-      `${fixed(floorPerPart(f), 0)} (${fixed(f.msPerPicture, 1)} per picture) | | | | | | | | |`);
+      `${fixed(floorPerPart(f), 0)} (${fixed(f.msPerPicture, 1)} per picture) | | | | | | | | | | | |`);
   }
 }
 
@@ -173,32 +221,38 @@ async function floorOfTheLoad(): Promise<FloorDecode[]> {
   }
 }
 
-/** Where each engine's memory sits: the median PSS of each kind of process. */
+/** Where each engine's memory and CPU sit: the median PSS and the CPU per part of each kind of process. */
 function printSplit(runs: Run[]): void {
-  console.log('\n| engine | cores | median PSS by process, MB |');
-  console.log('|---|---|---|');
+  console.log('\n| engine | cores | median PSS by process, MB | CPU per part by process, ms |');
+  console.log('|---|---|---|---|');
   for (const run of runs) {
     const kinds = [...new Set(run.memory.flatMap((m) => Object.keys(m.byProcess)))];
     const parts = kinds
       .map((kind) => ({ kind, kb: median(run.memory.map((m) => m.byProcess[kind] ?? 0)) }))
       .sort((a, b) => b.kb - a.kb)
       .map(({ kind, kb }) => `${kind} ${mb(kb)}`);
-    console.log(`| ${run.engine} | ${run.cores} | ${parts.join(', ')} |`);
+    const cpu = Object.entries(run.cpuByKind)
+      .filter(([kind, seconds]) => kind !== 'bwrap' && seconds > 0)
+      .sort((a, b) => b[1] - a[1])
+      .map(([kind, seconds]) => `${kind} ${fixed((seconds * 1000) / (run.seconds * partsPerSecond), 0)}`);
+    console.log(`| ${run.engine} | ${run.cores} | ${parts.join(', ')} | ${cpu.join(', ')} |`);
   }
 }
 
 async function main(): Promise<void> {
-  await requireBinary(automationBinary);
+  if (withHost) await requireBinary(automationBinary);
   for (const variant of variants) await requireBinary(variant.path);
   mkdirSync(outDir, { recursive: true });
+  screenPoll = await buildScreenPoll(join(repoRoot, 'bench', 'load', 'screen-poll.c'), outDir);
   pinSelf(Math.max(...coreCounts) - 1);
-  const ui = await startStaticServer(uiBuild);
+  const ui = await startStaticServer(peerUi);
   console.log(`load: ${load.cameras} perspectives of ${load.imageSize.width} x ${load.imageSize.height}, ` +
-    `${load.annotations} outlines of ${load.outlinePoints} points per image, ${partsPerSecond} parts per second (${load.mode} mode)`);
+    `${load.annotations} outlines of ${load.outlinePoints} points per image, ${partsPerSecond} parts per second (${load.mode} mode); ` +
+    `the peer shows ${peerUi}`);
   try {
     const floor = await floorOfTheLoad();
     const engines: Engine[] = [
-      { name: 'terminal-app', start: (station, cpus) => startTerminalApp(station, automationBinary, cpus) },
+      ...(withHost ? [{ name: 'terminal-app', start: (station: Station, cpus: string) => startTerminalApp(station, automationBinary, cpus) }] : []),
       ...variants.map((v) => ({ name: `terminal-app ${v.label}`, start: (station: Station, cpus: string) => startTerminalApp(station, v.path, cpus) })),
       ...(withPeer ? [{ name: 'Chromium kiosk', start: (station: Station, cpus: string) => startChromiumKiosk(station, ui.url, cpus) }] : [])
     ];

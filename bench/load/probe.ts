@@ -109,14 +109,21 @@ export function treeMemory(root: number): Memory {
 
 /** CPU of the tree; processes that ended during the run are counted while they lived (the last reading). */
 export class TreeCpu {
-  private readonly last = new Map<number, number>();
+  private readonly last = new Map<number, { seconds: number; kind: string }>();
   constructor(private readonly root: number) {}
 
   read(): number {
     for (const pid of treeOf(this.root)) {
       const seconds = cpuSeconds(pid);
-      if (seconds > 0) this.last.set(pid, seconds);
+      if (seconds > 0) this.last.set(pid, { seconds, kind: this.last.get(pid)?.kind ?? kindOf(pid) });
     }
-    return [...this.last.values()].reduce((a, b) => a + b, 0);
+    return [...this.last.values()].reduce((sum, p) => sum + p.seconds, 0);
+  }
+
+  /** The CPU seconds of the last reading by kind of process. */
+  byKind(): Record<string, number> {
+    const kinds: Record<string, number> = {};
+    for (const { seconds, kind } of this.last.values()) kinds[kind] = (kinds[kind] ?? 0) + seconds;
+    return kinds;
   }
 }

@@ -7,23 +7,19 @@ import { pictureCache } from './pictures';
 /** jsdom lays nothing out and observes no sizes: the test sets the cell's size and fires the observer. */
 let cell = { width: 600, height: 500 };
 const observers: Array<() => void> = [];
-const drawn: Array<{ copy: unknown; width: number; height: number }> = [];
-const copies: ImageBitmap[] = [];
+const drawn: Array<{ target: HTMLCanvasElement; copy: unknown; width: number; height: number }> = [];
 const requested: string[] = [];
+/** The display copies made: the full-size picture drawn into a canvas of its own. */
+const copies = () => drawn.filter((d) => d.copy instanceof HTMLImageElement);
 
 beforeEach(() => {
   cell = { width: 600, height: 500 };
-  for (const list of [observers, drawn, copies, requested]) list.length = 0;
+  for (const list of [observers, drawn, requested]) list.length = 0;
   vi.stubGlobal('ResizeObserver', class {
     constructor(private readonly report: () => void) {}
     observe() { observers.push(this.report); }
     disconnect() {}
   });
-  vi.stubGlobal('createImageBitmap', vi.fn(async (_source: unknown, options: { resizeWidth: number; resizeHeight: number }) => {
-    const copy = { width: options.resizeWidth, height: options.resizeHeight, close: vi.fn() } as unknown as ImageBitmap;
-    copies.push(copy);
-    return copy;
-  }));
   const image = HTMLImageElement.prototype;
   Object.defineProperty(image, 'decode', { configurable: true, value(this: HTMLImageElement) { requested.push(this.src); return Promise.resolve(); } });
   Object.defineProperty(image, 'naturalWidth', { configurable: true, get: () => 2448 });
@@ -33,7 +29,7 @@ beforeEach(() => {
   Object.defineProperty(HTMLCanvasElement.prototype, 'getContext', {
     configurable: true,
     value(this: HTMLCanvasElement) {
-      return { drawImage: (copy: unknown, _x: number, _y: number, width: number, height: number) => drawn.push({ copy, width, height }) };
+      return { drawImage: (copy: unknown, _x: number, _y: number, width: number, height: number) => drawn.push({ target: this, copy, width, height }) };
     }
   });
 });
@@ -56,7 +52,7 @@ describe('ImageCanvas', () => {
     const box = () => container.querySelector<HTMLElement>('.box')!;
     const points = () => container.querySelector('polygon')!.getAttribute('points');
     // 2448 x 2048 into 600 x 500: the height decides, scale 500 / 2048.
-    expect(copies.map((c) => [c.width, c.height])).toEqual([[598, 500]]);
+    expect(copies().map((c) => [c.width, c.height])).toEqual([[598, 500]]);
     expect(box().style.width).toBe(`${2448 * (500 / 2048)}px`);
     expect(points()).toBe('298.828125,250 597.65625,500');
 
@@ -65,9 +61,9 @@ describe('ImageCanvas', () => {
     flushSync();
     expect(box().style.width).toBe('300px');
     expect(points()).toBe(`150,${1024 * (300 / 2448)} 300,${2048 * (300 / 2448)}`);
-    expect(drawn.at(-1)).toEqual({ copy: copies[0], width: 300, height: Math.round(2048 * (300 / 2448)) });
+    expect(drawn.at(-1)).toMatchObject({ copy: copies()[0].target, width: 300, height: Math.round(2048 * (300 / 2448)) });
     expect(requested).toEqual([url]);
-    expect(copies).toHaveLength(1);
+    expect(copies()).toHaveLength(1);
 
     const canvas = container.querySelector('canvas')!;
     unmount();

@@ -3,7 +3,7 @@ import type { AnnotationRecord } from '../link/protocol';
 import { CanvasLoad, type Shown } from './canvasLoad';
 import type { Picture, PictureLoad } from './pictures';
 
-const picture = (url: string): Picture => ({ url, width: 10, height: 10, bitmap: {} as ImageBitmap });
+const picture = (url: string): Picture => ({ url, width: 10, height: 10, copy: {} as ImageBitmap });
 const flush = async (): Promise<void> => {
   for (let i = 0; i < 4; i++) await Promise.resolve();
 };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { copySize, fitImage, scaledPoints } from './fit';
+import { cellPixels, copySize, fitImage, scaledPoints } from './fit';
 
 describe('fitImage', () => {
   it.each([
@@ -32,7 +32,7 @@ describe('outlines over the display copy', () => {
     { name: 'small picture enlarged', image: [320, 240], cell: [900, 700], ratio: 1 },
     { name: 'cell not laid out yet', image: [2448, 2048], cell: [0, 0], ratio: 1 }
   ])('$name: each full-size point lands where the copy shows it', ({ image: [w0, h0], cell: [W, H], ratio }) => {
-    const copy = copySize(w0, h0, W, H, ratio, window);
+    const copy = copySize(w0, h0, cellPixels(W, H, ratio, window));
     const box = fitImage(w0, h0, W > 0 ? W : window.width, H > 0 ? H : window.height);
     // The copy fills the box; its size differs from the box's device pixels by rounding only.
     expect(Math.abs(copy.width - box.width * ratio)).toBeLessThanOrEqual(0.5);

@@ -28,12 +28,22 @@ export function scaledPoints(points: ReadonlyArray<{ x: unknown; y: unknown }>, 
     .join(' ');
 }
 
+export interface PixelSize {
+  width: number;
+  height: number;
+}
+
 /**
- * Device pixels of a picture's display copy: its drawing box in a cell of W x H at the screen's pixel
- * ratio. A cell that has no size yet takes the window's, which no cell exceeds.
+ * A cell's device pixels (W x H at the screen's pixel ratio). A cell that has no size yet takes the
+ * window's, which no cell exceeds.
  */
-export function copySize(w0: number, h0: number, W: number, H: number, pixelRatio: number, window: { width: number; height: number }): { width: number; height: number } {
-  const [cellWidth, cellHeight] = W > 0 && H > 0 ? [W, H] : [window.width, window.height];
-  const box = fitImage(w0, h0, cellWidth, cellHeight);
-  return { width: Math.max(1, Math.round(box.width * pixelRatio)), height: Math.max(1, Math.round(box.height * pixelRatio)) };
+export function cellPixels(W: number, H: number, pixelRatio: number, window: PixelSize): PixelSize {
+  const [width, height] = W > 0 && H > 0 ? [W, H] : [window.width, window.height];
+  return { width: width * pixelRatio, height: height * pixelRatio };
+}
+
+/** Device pixels of a picture's display copy: its drawing box in a cell of these device pixels. */
+export function copySize(w0: number, h0: number, cell: PixelSize): PixelSize {
+  const box = fitImage(w0, h0, cell.width, cell.height);
+  return { width: Math.max(1, Math.round(box.width)), height: Math.max(1, Math.round(box.height)) };
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loadPicture, PictureCache, type Picture, type PictureLoader } from './pictures';
+import { loadHostPicture, loadPicture, PictureCache, pictureLoaderFor, type Picture, type PictureLoader } from './pictures';
 
 const flush = async (): Promise<void> => {
   for (let i = 0; i < 4; i++) await Promise.resolve();
@@ -18,7 +18,7 @@ function fakeLoader() {
   );
   const settle = async (url: string, ok = true): Promise<Picture> => {
     const entry = pending.get(url)!;
-    const picture = { url, width: 10, height: 10, bitmap: fakeBitmap() };
+    const picture = { url, width: 10, height: 10, copy: fakeBitmap() };
     if (ok) entry.resolve(picture);
     else entry.reject(new Error('404'));
     await flush();
@@ -53,11 +53,11 @@ describe('PictureCache', () => {
     const shown = await loader.settle('shown');
     const kept = await loader.settle('kept');
     cache.retain(new Set(['kept']));
-    expect(shown.bitmap.close).toHaveBeenCalled();
-    expect(kept.bitmap.close).not.toHaveBeenCalled();
+    expect(shown.copy.close).toHaveBeenCalled();
+    expect(kept.copy.close).not.toHaveBeenCalled();
     expect(loader.signal('loading').aborted).toBe(true);
     const late = await loader.settle('late');
-    expect(late.bitmap.close).toHaveBeenCalled();
+    expect(late.copy.close).toHaveBeenCalled();
     cache.get('shown', tenBy);
     expect(loader.load.mock.calls.filter(([url]) => url === 'shown')).toHaveLength(2);
   });
@@ -84,9 +84,11 @@ describe('PictureCache', () => {
 
 describe('loadPicture', () => {
   const created: HTMLImageElement[] = [];
+  const draws: unknown[][] = [];
   let decode: ReturnType<typeof vi.fn>;
   beforeEach(() => {
     created.length = 0;
+    draws.length = 0;
     decode = vi.fn(function (this: HTMLImageElement) {
       created.push(this);
       return Promise.resolve();
@@ -94,24 +96,25 @@ describe('loadPicture', () => {
     Object.defineProperty(HTMLImageElement.prototype, 'decode', { configurable: true, value: decode });
     Object.defineProperty(HTMLImageElement.prototype, 'naturalWidth', { configurable: true, get: () => 2448 });
     Object.defineProperty(HTMLImageElement.prototype, 'naturalHeight', { configurable: true, get: () => 2048 });
+    Object.defineProperty(HTMLCanvasElement.prototype, 'getContext', {
+      configurable: true,
+      value: () => ({ drawImage: (...args: unknown[]) => draws.push(args) })
+    });
   });
   afterEach(() => vi.unstubAllGlobals());
 
-  it('makes the copy at the size asked for the natural size, keeps that size as numbers and clears the element', async () => {
-    const copy = fakeBitmap(240, 201);
-    const createImageBitmap = vi.fn(async () => copy);
-    vi.stubGlobal('createImageBitmap', createImageBitmap);
-    const sizeFor = vi.fn(() => ({ width: 240, height: 201 }));
-    const picture = await loadPicture('http://station/frame/0/0', sizeFor, new AbortController().signal);
-    expect(sizeFor).toHaveBeenCalledWith(2448, 2048);
-    expect(createImageBitmap).toHaveBeenCalledWith(created[0], expect.objectContaining({ resizeWidth: 240, resizeHeight: 201 }));
-    expect(picture).toEqual({ url: 'http://station/frame/0/0', width: 2448, height: 2048, bitmap: copy });
+  it('draws the copy at the size the cell asks for the natural size, keeps that size as numbers and clears the element', async () => {
+    const cell = vi.fn(() => ({ width: 240, height: 240 }));
+    const picture = await loadPicture('http://station/frame/0/0', cell, new AbortController().signal);
+    // 2448 x 2048 into 240 x 240: the width decides.
+    expect(draws).toEqual([[created[0], 0, 0, 240, Math.round(2048 * (240 / 2448))]]);
+    expect(picture.copy).toBeInstanceOf(HTMLCanvasElement);
+    expect([picture.copy.width, picture.copy.height]).toEqual([240, 201]);
+    expect([picture.width, picture.height]).toEqual([2448, 2048]);
     expect(created[0].hasAttribute('src')).toBe(false);
   });
 
   it('a load cancelled while decoding clears the element, makes no copy and rejects', async () => {
-    const createImageBitmap = vi.fn(async () => fakeBitmap());
-    vi.stubGlobal('createImageBitmap', createImageBitmap);
     const abort = new AbortController();
     let decoded = (): void => undefined;
     decode.mockImplementation(function (this: HTMLImageElement) {
@@ -124,6 +127,95 @@ describe('loadPicture', () => {
     expect(created[0].hasAttribute('src')).toBe(false);
     decoded();
     await expect(loading).rejects.toThrow();
-    expect(createImageBitmap).not.toHaveBeenCalled();
+    expect(draws).toEqual([]);
+  });
+});
+
+describe('loadHostPicture', () => {
+  const frame = 'http://localhost:8890/frame/top/0?ts=5';
+  let fetched: string[];
+  let answer: () => Promise<Response>;
+  let bitmaps: Array<{ source: unknown; options?: ImageBitmapOptions; copy: ImageBitmap & { close: ReturnType<typeof vi.fn> } }>;
+  beforeEach(() => {
+    fetched = [];
+    bitmaps = [];
+    vi.stubGlobal('fetch', vi.fn((url: string, init?: RequestInit) => {
+      fetched.push(url);
+      if (url.startsWith('/picture/cancel')) return Promise.resolve(new Response(''));
+      return new Promise<Response>((resolve, reject) => {
+        init?.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
+        answer().then(resolve, reject);
+      });
+    }));
+    vi.stubGlobal('createImageBitmap', vi.fn(async (source: unknown, options?: ImageBitmapOptions) => {
+      // A blob without a size header is the full picture: 1000 x 500.
+      const copy = fakeBitmap(options?.resizeWidth ?? 1000, options?.resizeHeight ?? 500);
+      bitmaps.push({ source, options, copy });
+      return copy;
+    }));
+  });
+  afterEach(() => vi.unstubAllGlobals());
+  const query = (url: string) => Object.fromEntries(new URL(url, 'terminal://localhost').searchParams);
+
+  it("asks for the cell's device pixels and takes what comes as the copy; a cell resized meanwhile gets it resized", async () => {
+    answer = async () => new Response(new Uint8Array(54), { headers: { 'X-Natural-Width': '2448', 'X-Natural-Height': '2048' } });
+    const picture = await loadHostPicture(frame, () => ({ width: 235.4, height: 300.6 }), new AbortController().signal);
+    expect(fetched).toHaveLength(1);
+    expect(fetched[0].startsWith('/picture?')).toBe(true);
+    expect(query(fetched[0])).toMatchObject({ url: frame, width: '235', height: '301' });
+    expect(bitmaps).toHaveLength(1);
+    expect(bitmaps[0].source).toHaveProperty('size', 54);
+    expect(bitmaps[0].options).toBeUndefined();
+    expect(picture).toEqual({ url: frame, width: 2448, height: 2048, copy: bitmaps[0].copy });
+
+    const sizes = [{ width: 235, height: 197 }, { width: 400, height: 400 }];
+    await loadHostPicture(frame, () => sizes.shift() ?? { width: 400, height: 400 }, new AbortController().signal);
+    expect(bitmaps[1].options).toMatchObject({ resizeWidth: 400, resizeHeight: Math.round(2048 * (400 / 2448)) });
+  });
+
+  it('a picture the host hands over as it came is decoded here at its own size first', async () => {
+    answer = async () => new Response('png bytes', { headers: { 'Content-Type': 'image/png' } });
+    const picture = await loadHostPicture(frame, () => ({ width: 100, height: 100 }), new AbortController().signal);
+    expect(bitmaps.map((b) => b.options?.resizeWidth)).toEqual([undefined, 100]);
+    expect(bitmaps[1].source).toBe(bitmaps[0].copy);
+    expect(bitmaps[0].copy.close).toHaveBeenCalled();
+    expect([picture.width, picture.height, picture.copy.width, picture.copy.height]).toEqual([1000, 500, 100, 50]);
+  });
+
+  it('rejects what the host could not fetch, and calls off at the host a load no longer wanted', async () => {
+    answer = async () => new Response('picture not available\n', { status: 502 });
+    await expect(loadHostPicture(frame, tenBy, new AbortController().signal)).rejects.toThrow('502');
+    expect(bitmaps).toEqual([]);
+
+    answer = () => new Promise<Response>(() => undefined);
+    const abort = new AbortController();
+    const loading = loadHostPicture(frame, tenBy, abort.signal);
+    abort.abort();
+    await expect(loading).rejects.toThrow();
+    const [asked, cancelled] = fetched.slice(1);
+    expect(cancelled).toBe(`/picture/cancel?id=${query(asked).id}`);
+    expect(bitmaps).toEqual([]);
+  });
+});
+
+describe('pictureLoaderFor', () => {
+  it('takes camera pictures through the host only on the host\'s page; a browser and the page\'s own files load directly', () => {
+    expect(pictureLoaderFor('http:')).toBe(loadPicture);
+    expect(pictureLoaderFor('https:')).toBe(loadPicture);
+    const onHost = pictureLoaderFor('terminal:');
+    const decoding: string[] = [];
+    vi.stubGlobal('fetch', vi.fn(() => new Promise(() => undefined)));
+    Object.defineProperty(HTMLImageElement.prototype, 'decode', {
+      configurable: true,
+      value(this: HTMLImageElement) {
+        decoding.push(this.getAttribute('src')!);
+        return new Promise(() => undefined);
+      }
+    });
+    void onHost('http://localhost:8890/frame/a/0', tenBy, new AbortController().signal);
+    void onHost('/icons/quorin-logo.svg', tenBy, new AbortController().signal);
+    expect(vi.mocked(fetch).mock.calls.map(([url]) => String(url).split('?')[0])).toEqual(['/picture']);
+    expect(decoding).toEqual(['/icons/quorin-logo.svg']);
+    vi.unstubAllGlobals();
   });
 });

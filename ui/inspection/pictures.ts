@@ -1,4 +1,8 @@
+import { copySize, type PixelSize } from './fit';
 import { PLACEHOLDER_IMAGE } from './gridModel';
+
+/** A display copy: a bitmap, or a canvas the picture was drawn into. */
+export type PictureCopy = ImageBitmap | HTMLCanvasElement;
 
 /**
  * A camera picture (or the placeholder logo), decoded once and held only as a copy of about the size
@@ -9,26 +13,32 @@ export interface Picture {
   /** The full-size picture's natural size: outlines scale from it, whatever size the copy has. */
   width: number;
   height: number;
-  /** The display copy; closed (0 x 0) once the picture is released. */
-  bitmap: ImageBitmap;
+  /** The display copy; 0 x 0 once the picture is released. */
+  copy: PictureCopy;
 }
 
-export interface PixelSize {
-  width: number;
-  height: number;
+/** Gives back a copy's pixels at once. */
+export function releaseCopy(copy: PictureCopy): void {
+  if ('close' in copy) {
+    copy.close();
+  } else {
+    copy.width = 0;
+    copy.height = 0;
+  }
 }
 
-/** The device-pixel size of the display copy for a picture of the given natural size. */
-export type CopySize = (naturalWidth: number, naturalHeight: number) => PixelSize;
+/** The device pixels of the cell a picture is shown in, as they are when asked. */
+export type CellSize = () => PixelSize;
 
-export type PictureLoader = (url: string, copySize: CopySize, signal: AbortSignal) => Promise<Picture>;
+export type PictureLoader = (url: string, cell: CellSize, signal: AbortSignal) => Promise<Picture>;
 
 /**
- * Loads and decodes the picture off the main thread, makes its display copy and lets go of the
- * full-size image at once (its element loses its address, so the engine can drop the decode without
- * waiting for the collector); rejects when the picture cannot be loaded, decoded or copied.
+ * Loads and decodes the picture in the page and draws its display copy into a canvas of its own (in
+ * Chromium far cheaper than a bitmap made from the element); lets go of the full-size image at once:
+ * its element loses its address, so the engine can drop the decode without waiting for the collector.
+ * Rejects when the picture cannot be loaded or decoded.
  */
-export async function loadPicture(url: string, copySize: CopySize, signal: AbortSignal): Promise<Picture> {
+export async function loadPicture(url: string, cell: CellSize, signal: AbortSignal): Promise<Picture> {
   const element = new Image();
   element.decoding = 'async';
   element.alt = '';
@@ -40,17 +50,83 @@ export async function loadPicture(url: string, copySize: CopySize, signal: Abort
     signal.throwIfAborted();
     const width = element.naturalWidth;
     const height = element.naturalHeight;
-    const size = copySize(width, height);
-    const bitmap = await createImageBitmap(element, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'medium' });
-    if (signal.aborted) {
-      bitmap.close();
-      signal.throwIfAborted();
-    }
-    return { url, width, height, bitmap };
+    const size = copySize(width, height, cell());
+    const copy = document.createElement('canvas');
+    copy.width = size.width;
+    copy.height = size.height;
+    const context = copy.getContext('2d');
+    if (!context) throw new Error(`no canvas for ${url}`);
+    context.imageSmoothingQuality = 'medium';
+    context.drawImage(element, 0, 0, size.width, size.height);
+    return { url, width, height, copy };
   } finally {
     signal.removeEventListener('abort', release);
     release();
   }
+}
+
+/** The host's picture endpoint (same origin as the page when the host serves it). */
+export const PICTURE_ENDPOINT = '/picture';
+
+let hostRequests = 0;
+
+/**
+ * Asks the host for the picture at the cell's size: the host fetches it from the image server and,
+ * for a JPEG, hands over the display copy's pixels with the natural size in X-Natural-Width and
+ * X-Natural-Height; anything else comes as the image server sent it and is decoded here. A load that
+ * is no longer wanted is called off at the host as well. Rejects when the host has no picture.
+ */
+export async function loadHostPicture(url: string, cell: CellSize, signal: AbortSignal): Promise<Picture> {
+  const id = `${crypto.randomUUID()}-${++hostRequests}`;
+  const asked = cell();
+  const box = { width: Math.max(1, Math.round(asked.width)), height: Math.max(1, Math.round(asked.height)) };
+  const query = new URLSearchParams({ id, url, width: String(box.width), height: String(box.height) });
+  const cancel = (): void => void fetch(`${PICTURE_ENDPOINT}/cancel?id=${id}`).catch(() => undefined);
+  signal.addEventListener('abort', cancel, { once: true });
+  let body: Blob;
+  let natural: PixelSize | null;
+  try {
+    const response = await fetch(`${PICTURE_ENDPOINT}?${query}`, { signal });
+    if (!response.ok) throw new Error(`picture ${url}: ${response.status}`);
+    natural = naturalSize(response.headers);
+    body = await response.blob();
+  } finally {
+    signal.removeEventListener('abort', cancel);
+  }
+  signal.throwIfAborted();
+  const full = natural ? null : await createImageBitmap(body);
+  const width = natural?.width ?? full!.width;
+  const height = natural?.height ?? full!.height;
+  try {
+    // The host sized its pixels for the box asked for; they are taken as they are unless the cell has changed.
+    const size = copySize(width, height, cell());
+    const sent = natural ? copySize(width, height, box) : null;
+    const copy = sent && sent.width === size.width && sent.height === size.height
+      ? await createImageBitmap(body)
+      : await createImageBitmap(full ?? body, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'medium' });
+    if (signal.aborted) {
+      copy.close();
+      signal.throwIfAborted();
+    }
+    return { url, width, height, copy };
+  } finally {
+    full?.close();
+  }
+}
+
+function naturalSize(headers: Headers): PixelSize | null {
+  const width = Number(headers.get('X-Natural-Width'));
+  const height = Number(headers.get('X-Natural-Height'));
+  return Number.isInteger(width) && Number.isInteger(height) && width > 0 && height > 0 ? { width, height } : null;
+}
+
+/**
+ * The loader for a URL: where the host serves the page, camera pictures come through the host's
+ * endpoint; elsewhere (a browser) and for the page's own files, the page loads them itself.
+ */
+export function pictureLoaderFor(pageProtocol: string): PictureLoader {
+  if (pageProtocol !== 'terminal:') return loadPicture;
+  return (url, cell, signal) => (url.startsWith('http://localhost:') ? loadHostPicture : loadPicture)(url, cell, signal);
 }
 
 /** One picture's load as a canvas sees it. */
@@ -78,7 +154,7 @@ interface Entry {
  * Loaded pictures by URL. The grid rebuilds every cell when a part's position grid arrives, and the
  * image server forbids caching: without this every picture would be fetched and decoded twice.
  * A picture that is let go of (forgotten, pushed out, or its load abandoned) is released at once:
- * its load is cancelled or its copy closed. Failed loads are not kept.
+ * its load is cancelled or its copy released. Failed loads are not kept.
  */
 export class PictureCache {
   private readonly entries = new Map<string, Entry>();
@@ -93,10 +169,10 @@ export class PictureCache {
   ) {}
 
   /** The copy is made at the size that the first canvas asking for the URL needs. */
-  get(url: string, copySize: CopySize): PictureLoad {
+  get(url: string, cell: CellSize): PictureLoad {
     let entry = this.entries.get(url);
     if (entry) this.entries.delete(url);
-    else entry = this.start(url, copySize);
+    else entry = this.start(url, cell);
     this.entries.set(url, entry);
     while (this.entries.size > this.capacity) this.drop(this.entries.keys().next().value as string);
     return entry.load;
@@ -107,16 +183,16 @@ export class PictureCache {
     for (const url of [...this.entries.keys()]) if (!urls.has(url)) this.drop(url);
   }
 
-  private start(url: string, copySize: CopySize): Entry {
+  private start(url: string, cell: CellSize): Entry {
     const abort = new AbortController();
     let overtake = (): void => undefined;
     const overtaken = new Promise<void>((resolve) => (overtake = resolve));
-    const picture = this.loader(url, copySize, abort.signal);
+    const picture = this.loader(url, cell, abort.signal);
     const entry: Entry = { load: { picture, overtaken }, abort, picture: null, released: false, turn: this.currentTurn(), counts: this.overtakes(url), overtake };
     picture.then(
       (loaded) => {
         entry.picture = loaded;
-        if (entry.released) loaded.bitmap.close();
+        if (entry.released) releaseCopy(loaded.copy);
         else if (entry.counts) this.arrived(entry.turn);
       },
       () => {
@@ -145,9 +221,13 @@ export class PictureCache {
     this.entries.delete(url);
     entry.released = true;
     entry.abort.abort();
-    entry.picture?.bitmap.close();
+    if (entry.picture) releaseCopy(entry.picture.copy);
   }
 }
 
 /** A bound for a backend that never ends a part; the grid keeps only the current part's pictures. */
-export const pictureCache = new PictureCache(loadPicture, 24, (url) => url !== PLACEHOLDER_IMAGE);
+export const pictureCache = new PictureCache(
+  pictureLoaderFor(globalThis.location?.protocol ?? ''),
+  24,
+  (url) => url !== PLACEHOLDER_IMAGE
+);

@@ -1,8 +1,10 @@
+import type { PictureCopy } from './pictures';
+
 /**
  * Draws a held display copy into a cell's canvas at the box's device-pixel size. A released copy
- * (closed when its picture left the cache) draws nothing: the canvas keeps what it shows.
+ * (released when its picture left the cache) draws nothing: the canvas keeps what it shows.
  */
-export function drawCopy(canvas: HTMLCanvasElement, copy: ImageBitmap, boxWidth: number, boxHeight: number, pixelRatio: number): void {
+export function drawCopy(canvas: HTMLCanvasElement, copy: PictureCopy, boxWidth: number, boxHeight: number, pixelRatio: number): void {
   if (copy.width === 0 || copy.height === 0) return;
   const width = Math.max(1, Math.round(boxWidth * pixelRatio));
   const height = Math.max(1, Math.round(boxHeight * pixelRatio));

@@ -2,8 +2,8 @@
 
 #include "assets/brotli.hpp"
 #include "webview/origin.hpp"
-
-#include <libsoup/soup.h>
+#include "webview/picture_endpoint.hpp"
+#include "webview/scheme_response.hpp"
 
 #include <memory>
 #include <string>
@@ -13,28 +13,12 @@ namespace quorin::webview {
 
 namespace {
 
-void finishWithError(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
-    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, code, message);
-    webkit_uri_scheme_request_finish_error(request, error);
-}
-
-// `body` (possibly empty, for HEAD) with a status line, the headers that describe the file and the
-// UI's Content-Security-Policy, which keeps the page from loading anything it has no business with.
+// `body` with the UI's Content-Security-Policy, which keeps the page from loading anything it has no
+// business with.
 void finish(WebKitURISchemeRequest* request, const assets::AssetTable& assets, int status, const char* reason,
             GBytes* body, const char* contentType, std::size_t contentLength) {
-    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(body);
-    g_autoptr(WebKitURISchemeResponse) response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
-    webkit_uri_scheme_response_set_status(response, status, reason);
-    webkit_uri_scheme_response_set_content_type(response, contentType);
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(headers, "Content-Type", contentType);
-    soup_message_headers_replace(headers, "Content-Length", std::to_string(contentLength).c_str());
-    if (status == 405) soup_message_headers_replace(headers, "Allow", "GET, HEAD");
-    const std::string policy(assets.contentSecurityPolicy());
-    if (!policy.empty()) soup_message_headers_replace(headers, "Content-Security-Policy", policy.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
+    finishResponse(request, status, reason, body, contentType, contentLength,
+                   std::string(assets.contentSecurityPolicy()));
 }
 
 // Decompresses the file for this one response; the stream owns the bytes until WebKit drops it.
@@ -51,8 +35,14 @@ void respond(WebKitURISchemeRequest* request, const assets::AssetTable& assets, 
     finish(request, assets, 200, "OK", bytes, asset.contentType, asset.size);
 }
 
+struct SchemeData {
+    const assets::AssetTable& assets;
+    PictureEndpoint pictures;
+};
+
 void handleRequest(WebKitURISchemeRequest* request, gpointer data) {
-    const auto* assets = static_cast<const assets::AssetTable*>(data);
+    auto* scheme = static_cast<SchemeData*>(data);
+    const assets::AssetTable* assets = &scheme->assets;
     if (!isLocalOrigin(webkit_uri_scheme_request_get_uri(request))) {
         finishWithError(request, G_IO_ERROR_NOT_FOUND, "unknown host");
         return;
@@ -67,6 +57,7 @@ void handleRequest(WebKitURISchemeRequest* request, gpointer data) {
     }
     const char* rawPath = webkit_uri_scheme_request_get_path(request);
     g_autofree char* path = g_uri_unescape_string(rawPath != nullptr ? rawPath : "/", nullptr);
+    if (method == "GET" && path != nullptr && scheme->pictures.handle(request, path)) return;
     const assets::Asset* asset = assets->lookup(path != nullptr ? path : "/");
     if (asset == nullptr) {
         finishWithError(request, G_IO_ERROR_NOT_FOUND, "not found");
@@ -78,8 +69,8 @@ void handleRequest(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void registerAssetScheme(WebKitWebContext* context, const assets::AssetTable& assets) {
-    webkit_web_context_register_uri_scheme(context, kScheme, handleRequest,
-                                           const_cast<assets::AssetTable*>(&assets), nullptr);
+    webkit_web_context_register_uri_scheme(context, kScheme, handleRequest, new SchemeData{assets, {}},
+                                           [](gpointer data) { delete static_cast<SchemeData*>(data); });
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
 }
