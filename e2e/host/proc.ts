@@ -57,10 +57,21 @@ export function environmentOf(pid: number): Map<string, string> {
 
 /** Proportional set size in kB from /proc/<pid>/smaps_rollup; 0 once the process is gone. */
 export function pssKb(pid: number): number {
+  return memoryKb(pid).pss;
+}
+
+/**
+ * PSS and USS (the pages only this process holds: Private_Clean + Private_Dirty) in kB from
+ * /proc/<pid>/smaps_rollup; 0 once the process is gone. PSS splits shared pages among every process on the
+ * machine that maps them, so it moves when others start or end; USS moves only with the process itself.
+ */
+export function memoryKb(pid: number): { pss: number; uss: number } {
+  let rollup: string;
   try {
-    const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return match ? Number(match[1]) : 0;
+    rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   } catch {
-    return 0;
+    return { pss: 0, uss: 0 };
   }
+  const field = (name: string): number => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
+  return { pss: field('Pss'), uss: field('Private_Clean') + field('Private_Dirty') };
 }
