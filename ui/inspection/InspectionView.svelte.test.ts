@@ -11,12 +11,16 @@ import { pictureCache } from './pictures';
 
 /** Two rows of four cameras, as the line's position grid names them. */
 const slots = [0, 1].map((row) => [0, 1, 2, 3].map((column) => ({ perspective: row * 4 + column, index: 0 })));
-const records = (): ImageRecord[] => slots.flat().map(({ perspective }) => ({ perspective, index: 0, annotations: [] }));
+const dent = (x: number) => ({ label: 'DENT', coordinates: [{ x, y: 10 }, { x: x + 100, y: 200 }, { x, y: 300 }] });
+/** A part's records; the first camera sees `dents` defects. */
+const records = (dents = 0): ImageRecord[] =>
+  slots.flat().map(({ perspective }) => ({ perspective, index: 0, annotations: perspective === 0 ? Array.from({ length: dents }, (_, i) => dent(100 * i)) : [] }));
 
 let ws: FakeWebSocketService;
 let store: InferenceStore;
-/** Every canvas that entered the page, also inside a subtree added at once. */
+/** Every canvas and outline shape that entered the page, also inside a subtree added at once. */
 let attachedCanvases = 0;
+let attachedShapes = 0;
 let watch: MutationObserver;
 
 beforeEach(() => {
@@ -34,11 +38,14 @@ beforeEach(() => {
   Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get() { return this.classList.contains('canvas') ? 250 : 0; } });
   Object.defineProperty(HTMLCanvasElement.prototype, 'getContext', { configurable: true, value: () => ({ drawImage() {} }) });
   attachedCanvases = 0;
+  attachedShapes = 0;
+  const count = (node: Node, tag: string): number =>
+    node instanceof Element ? Number(node.localName === tag) + node.getElementsByTagName(tag).length : 0;
   watch = new MutationObserver((changes) => {
     for (const change of changes) {
       for (const node of change.addedNodes) {
-        if (node instanceof HTMLCanvasElement) attachedCanvases += 1;
-        else if (node instanceof Element) attachedCanvases += node.getElementsByTagName('canvas').length;
+        attachedCanvases += count(node, 'canvas');
+        attachedShapes += count(node, 'polygon');
       }
     }
   });
@@ -74,7 +81,7 @@ const settle = async (): Promise<void> => {
 const shownPictures = (container: HTMLElement) => [...container.querySelectorAll('canvas.picture')].map((canvas) => canvas.getAttribute('data-src'));
 
 describe('InspectionView over many parts', () => {
-  it('keeps the grid hidden under the waiting message between parts: after ten parts the page has attached the canvases of one', async () => {
+  it('keeps the grid hidden under the waiting message between parts: after ten parts the page has attached the canvases and outline shapes of one', async () => {
     const { container } = render(InspectionView);
     const content = container.querySelector<HTMLElement>('.content')!;
     for (let part = 1; part <= 10; part++) {
@@ -87,9 +94,13 @@ describe('InspectionView over many parts', () => {
       expect(container.querySelector('.waiting-message')).not.toBeNull();
 
       vi.setSystemTime(new Date(2027, 0, 4, 5, 0, part));
-      ws.receive('image_datas', records());
+      // Parts with 0, 1, 2, 0, 1, ... defects on the first camera.
+      ws.receive('image_datas', records(part % 3));
       await settle();
       expect(attachedCanvases).toBe(8);
+      expect(attachedShapes).toBe(Math.min(part, 2));
+      const outlines = [...container.querySelectorAll('polygon')].filter((shape) => shape.getAttribute('points') !== '');
+      expect(outlines).toHaveLength(part % 3);
       expect(content.dataset.viewMode).toBe('Images');
       expect(container.querySelector('.grid-holder')!.classList.contains('waiting')).toBe(false);
       expect(container.querySelector('.waiting-message')).toBeNull();
