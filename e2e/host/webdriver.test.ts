@@ -138,7 +138,7 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
 
   test('camera pictures reach the screen and never the disk, although the image server allows caching them', async () => {
     sim.sendPart({ defectRate: 0 });
-    await driver.wait(async () => (await driver.executeScript<number>("return document.querySelectorAll('canvas.picture').length")) > 0, 20_000);
+    await driver.wait(async () => (await driver.executeScript<number>("return document.querySelectorAll('canvas.picture[data-src*=\"/frame/\"]').length")) > 0, 20_000);
     const jpegs = [cacheHome, links.env.XDG_DATA_HOME!].flatMap((root) =>
       readdirSync(root, { recursive: true, withFileTypes: true })
         .filter((entry) => entry.isFile())
@@ -151,7 +151,7 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
   test('camera pictures from the image server load under the UI\'s policy, which has refused nothing so far', async () => {
     sim.sendPart({ defectRate: 1 });
     const loadedPictures = () =>
-      driver.executeScript<number>(`return [...document.querySelectorAll('.canvas canvas.picture')].filter((copy) => copy.width > 0).length`);
+      driver.executeScript<number>(`return [...document.querySelectorAll('.canvas canvas.picture[data-src*="/frame/"]')].filter((copy) => copy.width > 0).length`);
     await driver.wait(async () => (await loadedPictures()) > 0, 20_000);
     assert.doesNotMatch(driverProcess.output, /CONSOLE SECURITY ERROR/);
   });
