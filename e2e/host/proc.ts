@@ -61,17 +61,19 @@ export function pssKb(pid: number): number {
 }
 
 /**
- * PSS and USS (the pages only this process holds: Private_Clean + Private_Dirty) in kB from
- * /proc/<pid>/smaps_rollup; 0 once the process is gone. PSS splits shared pages among every process on the
- * machine that maps them, so it moves when others start or end; USS moves only with the process itself.
+ * PSS, USS (the pages only this process holds: Private_Clean + Private_Dirty) and the anonymous pages in kB
+ * from /proc/<pid>/smaps_rollup; 0 once the process is gone. PSS splits shared pages among every process on
+ * the machine that maps them, so it moves when others start or end. USS moves far less, but its pages of
+ * libraries still turn shared while another process maps them too; the anonymous pages (heaps, the page's
+ * memory) move only with the process itself.
  */
-export function memoryKb(pid: number): { pss: number; uss: number } {
+export function memoryKb(pid: number): { pss: number; uss: number; anonymous: number } {
   let rollup: string;
   try {
     rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   } catch {
-    return { pss: 0, uss: 0 };
+    return { pss: 0, uss: 0, anonymous: 0 };
   }
   const field = (name: string): number => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
-  return { pss: field('Pss'), uss: field('Private_Clean') + field('Private_Dirty') };
+  return { pss: field('Pss'), uss: field('Private_Clean') + field('Private_Dirty'), anonymous: field('Anonymous') };
 }

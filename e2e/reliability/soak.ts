@@ -57,14 +57,19 @@ const perHour = (drift: number | null): string =>
 async function main(): Promise<number> {
   mkdirSync(outDir, { recursive: true });
   const station = await startStation({ simulator: { ...lineRate, autoplay: true, logMessages: false, log: () => undefined } });
-  const samples: Array<Sample & { timing: string }> = [];
+  const samples: Array<Sample & { webAnonymous: number; timing: string }> = [];
   const roles = new Set<string>();
   const csvPath = join(outDir, 'soak.csv');
   const writeCsv = () => {
     const columns = [...roles].sort();
-    const header = ['minute', ...columns.flatMap((role) => [`${role} PSS MB`, `${role} USS MB`]), 'UI timing line'];
+    const header = ['minute', ...columns.flatMap((role) => [`${role} PSS MB`, `${role} USS MB`]), 'web process anonymous MB', 'UI timing line'];
     const rows = samples.map((sample) =>
-      [sample.minute, ...columns.flatMap((role) => [sample.byRole.get(role)?.pss ?? 0, sample.byRole.get(role)?.uss ?? 0].map((value) => value.toFixed(1))), JSON.stringify(sample.timing)].join(',')
+      [
+        sample.minute,
+        ...columns.flatMap((role) => [sample.byRole.get(role)?.pss ?? 0, sample.byRole.get(role)?.uss ?? 0].map((value) => value.toFixed(1))),
+        sample.webAnonymous.toFixed(1),
+        JSON.stringify(sample.timing)
+      ].join(',')
     );
     writeFileSync(csvPath, `${header.join(',')}\n${rows.join('\n')}\n`);
   };
@@ -78,9 +83,11 @@ async function main(): Promise<number> {
       if (host.hasExited) throw new Error(`terminal-app ended after ${minute} minutes:\n${host.output.slice(-3000)}`);
       const byRole = new Map<string, { pss: number; uss: number }>();
       const all = { pss: 0, uss: 0 };
+      let webAnonymous = 0;
       for (const pid of [host.pid, ...descendants(host.pid)]) {
         const role = roleOf(pid, host.pid);
-        const { pss, uss } = memoryKb(pid);
+        const { pss, uss, anonymous } = memoryKb(pid);
+        if (role === 'web process') webAnonymous += anonymous / 1024;
         const sum = byRole.get(role) ?? { pss: 0, uss: 0 };
         byRole.set(role, { pss: sum.pss + pss / 1024, uss: sum.uss + uss / 1024 });
         all.pss += pss / 1024;
@@ -89,7 +96,7 @@ async function main(): Promise<number> {
       byRole.set('all', all);
       for (const role of byRole.keys()) roles.add(role);
       const timing = host.output.split('\n').filter((line) => line.includes(TIMING_LINE)).at(-1) ?? '';
-      samples.push({ minute, byRole, timing: timing.slice(timing.indexOf(TIMING_LINE) + TIMING_LINE.length) });
+      samples.push({ minute, byRole, webAnonymous, timing: timing.slice(timing.indexOf(TIMING_LINE) + TIMING_LINE.length) });
       writeCsv();
       console.log(`minute ${minute}: ${[...byRole].map(([role, { pss, uss }]) => `${role} PSS ${mb(pss)} USS ${mb(uss)}`).join(', ')}`);
       if (sample === 1) await station.screenshot(join(outDir, 'soak-start.png'));
@@ -116,7 +123,11 @@ async function main(): Promise<number> {
   }
   console.log(`\nlast UI timing line: ${samples.at(-1)?.timing ?? '-'}`);
   const webUss = seriesOf('web process', 'uss');
-  console.log(`web process USS, window medians: ${windowMedians(webUss, sampleMinutes).map(([minute, value]) => `minute ${minute.toFixed(0)} ${mb(value)}`).join(', ') || '-'}`);
+  const medians = (series: Series): string => windowMedians(series, sampleMinutes).map(([minute, value]) => `minute ${minute.toFixed(0)} ${mb(value)}`).join(', ') || '-';
+  const webAnonymous: Series = samples.map((sample) => [sample.minute, sample.webAnonymous]);
+  console.log(`web process USS, window medians: ${medians(webUss)}`);
+  // Beside the verdict: the part of the USS that no other process on the machine can move.
+  console.log(`web process anonymous memory, window medians: ${medians(webAnonymous)}; drift ${perHour(driftPerHour(webAnonymous, sampleMinutes))}`);
   const limit = bounds.soak.webUssDriftMbPerHour;
   const webDrift = driftPerHour(webUss, sampleMinutes);
   if (webDrift === null) {
