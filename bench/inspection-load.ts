@@ -130,7 +130,7 @@ async function measure(engine: Engine, cores: number): Promise<Run> {
 /** After a warm-up: memory every 10 s, CPU over the whole window, the page's probe and timing lines. */
 async function measureRunning(running: RunningEngine, shotName: string, station: Station, sends: bigint[]): Promise<Omit<Run, 'engine' | 'cores'>> {
   await waitFor('pictures on screen', 60_000, () =>
-    running.evaluate<number>("return document.querySelectorAll('.picture').length").then((n) => n > 0)
+    running.evaluate<number>("return document.querySelectorAll('.picture[data-src*=\"/frame/\"]').length").then((n) => n > 0)
   );
   await delay(WARM_UP_MS);
   const boxes = await waitFor('all pictures on screen', 30_000, async () => {

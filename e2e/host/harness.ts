@@ -41,10 +41,11 @@ export class GroupProcess {
 
   private constructor(
     readonly name: string,
-    readonly child: ChildProcess
+    readonly child: ChildProcess,
+    keptChars: number
   ) {
-    child.stdout?.on('data', (chunk: Buffer) => this.received(chunk.toString()));
-    child.stderr?.on('data', (chunk: Buffer) => this.received(chunk.toString()));
+    child.stdout?.on('data', (chunk: Buffer) => this.received(chunk.toString(), keptChars));
+    child.stderr?.on('data', (chunk: Buffer) => this.received(chunk.toString(), keptChars));
     this.exited = new Promise((resolve) =>
       child.once('exit', (code, signal) => {
         this.exitValue = { code, signal };
@@ -61,7 +62,7 @@ export class GroupProcess {
     return this.exitValue !== null;
   }
 
-  /** Standard output and standard error as received so far. */
+  /** Standard output and standard error as received so far (their last `keptChars` when that was given). */
   get output(): string {
     return this.log;
   }
@@ -72,8 +73,10 @@ export class GroupProcess {
     this.listeners.push(listener);
   }
 
-  private received(chunk: string): void {
+  /** Keeps the last `keptChars` characters of the output and hands the chunk to the listeners. */
+  private received(chunk: string, keptChars: number): void {
     this.log += chunk;
+    if (this.log.length > keptChars) this.log = this.log.slice(-keptChars);
     for (const listener of this.listeners) listener(chunk);
   }
 
@@ -82,7 +85,8 @@ export class GroupProcess {
     command: string,
     args: string[],
     env: NodeJS.ProcessEnv,
-    extraPipes = 0
+    extraPipes = 0,
+    keptChars = Infinity
   ): Promise<GroupProcess> {
     const child = spawn(command, args, {
       env,
@@ -94,7 +98,7 @@ export class GroupProcess {
         reject(new Error(`cannot start ${name} (${command}): ${error.code === 'ENOENT' ? 'not installed' : error.message}`))
       );
       child.once('spawn', () => {
-        const started = new GroupProcess(name, child);
+        const started = new GroupProcess(name, child, keptChars);
         running.add(started);
         resolve(started);
       });
@@ -317,6 +321,8 @@ export type HostOptions = {
   env?: NodeJS.ProcessEnv;
   /** The cores it may run on, as taskset names them ("0-1"); its children inherit them (benchmarks). */
   cpus?: string;
+  /** How much of its latest output `output` holds, for runs of hours; all of it unless given. */
+  outputKeptChars?: number;
 };
 
 /** The command line that starts `command`, on the given cores only when `cpus` is set. */
@@ -381,7 +387,8 @@ export class Station {
   async startHost(options: HostOptions = {}): Promise<GroupProcess> {
     const binary = options.binary ?? hostBinary;
     await requireBinary(binary);
-    const host = await GroupProcess.start('terminal-app', ...onCores(options.cpus, binary, []), { ...process.env, ...options.env, DISPLAY: this.display });
+    const env = { ...process.env, ...options.env, DISPLAY: this.display };
+    const host = await GroupProcess.start('terminal-app', ...onCores(options.cpus, binary, []), env, 0, options.outputKeptChars);
     this.started.push(host);
     return host;
   }

@@ -79,9 +79,10 @@ describe('inspection screen in terminal-app', { concurrency: false }, () => {
     station.sim.sendPart({ defectRate: 0 });
     // Without the simulator's position grid the configured layout decides.
     station.sim.push('cycle_complete', null);
-    await driver.wait(async () => (await boxes(driver, '.picture')).length === 3, 15_000);
+    // Until its camera picture is in, a cell shows the placeholder logo.
+    await driver.wait(async () => (await boxes(driver, '.picture[data-src*="/frame/"]')).length === 3, 15_000);
     const shown = await driver.executeScript<string[]>(
-      `return [...document.querySelectorAll('.picture')].map((p) => new URL(p.dataset.src).pathname.split('/').slice(2, 4).join('/'));`
+      `return [...document.querySelectorAll('.picture[data-src*="/frame/"]')].map((p) => new URL(p.dataset.src).pathname.split('/').slice(2, 4).join('/'));`
     );
     assert.deepEqual(shown, ['2/0', '0/0', '1/0']);
     const cells = await boxes(driver, '[data-verdict]');

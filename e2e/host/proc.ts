@@ -62,7 +62,7 @@ export function processNamespaceDepth(pid: number): number {
 }
 
 /** A size in kB from /proc/<pid>/status ("VmRSS", "VmHWM"); 0 once the process is gone. */
-export function memoryKb(pid: number, field: string): number {
+export function statusKb(pid: number, field: string): number {
   try {
     const match = new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
     return match ? Number(match[1]) : 0;
@@ -73,10 +73,23 @@ export function memoryKb(pid: number, field: string): number {
 
 /** Proportional set size in kB from /proc/<pid>/smaps_rollup; 0 once the process is gone. */
 export function pssKb(pid: number): number {
+  return memoryKb(pid).pss;
+}
+
+/**
+ * PSS, USS (the pages only this process holds: Private_Clean + Private_Dirty) and the anonymous pages in kB
+ * from /proc/<pid>/smaps_rollup; 0 once the process is gone. PSS splits shared pages among every process on
+ * the machine that maps them, so it moves when others start or end. USS moves far less, but its pages of
+ * libraries still turn shared while another process maps them too; the anonymous pages (heaps, the page's
+ * memory) move only with the process itself.
+ */
+export function memoryKb(pid: number): { pss: number; uss: number; anonymous: number } {
+  let rollup: string;
   try {
-    const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return match ? Number(match[1]) : 0;
+    rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   } catch {
-    return 0;
+    return { pss: 0, uss: 0, anonymous: 0 };
   }
+  const field = (name: string): number => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
+  return { pss: field('Pss'), uss: field('Private_Clean') + field('Private_Dirty'), anonymous: field('Anonymous') };
 }

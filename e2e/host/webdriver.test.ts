@@ -13,7 +13,7 @@ import { By, Key, until, type WebDriver } from 'selenium-webdriver';
 import type { Simulator } from '../../sim/src/index.ts';
 import { contentSecurityPolicy } from '../support/contentPolicy.ts';
 import { GroupProcess, automationBinary, repoRoot, requireBinary, startStation, waitFor, type Station } from './harness.ts';
-import { commandLine, descendants, memoryKb } from './proc.ts';
+import { commandLine, descendants, statusKb } from './proc.ts';
 
 const DRIVER_PORT = 4444;
 
@@ -139,7 +139,7 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
 
   test('camera pictures reach the screen and never the disk, although the image server allows caching them', async () => {
     sim.sendPart({ defectRate: 0 });
-    await driver.wait(async () => (await driver.executeScript<number>("return document.querySelectorAll('canvas.picture').length")) > 0, 20_000);
+    await driver.wait(async () => (await driver.executeScript<number>("return document.querySelectorAll('canvas.picture[data-src*=\"/frame/\"]').length")) > 0, 20_000);
     const jpegs = [cacheHome, links.env.XDG_DATA_HOME!].flatMap((root) =>
       readdirSync(root, { recursive: true, withFileTypes: true })
         .filter((entry) => entry.isFile())
@@ -152,7 +152,7 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
   test('camera pictures from the image server load under the UI\'s policy, which has refused nothing so far', async () => {
     sim.sendPart({ defectRate: 1 });
     const loadedPictures = () =>
-      driver.executeScript<number>(`return [...document.querySelectorAll('.canvas canvas.picture')].filter((copy) => copy.width > 0).length`);
+      driver.executeScript<number>(`return [...document.querySelectorAll('.canvas canvas.picture[data-src*="/frame/"]')].filter((copy) => copy.width > 0).length`);
     await driver.wait(async () => (await loadedPictures()) > 0, 20_000);
     assert.doesNotMatch(driverProcess.output, /CONSOLE SECURITY ERROR/);
   });
@@ -313,12 +313,12 @@ describe('terminal-app driven by WebDriver', { concurrency: false }, () => {
     const measure = async (send: string) => {
       // The peak resident size starts again from the current one.
       writeFileSync(`/proc/${host}/clear_refs`, '5');
-      const before = memoryKb(host, 'VmRSS');
+      const before = statusKb(host, 'VmRSS');
       const answer = await driver.executeAsyncScript<string>(`
         const done = arguments[arguments.length - 1];
         const big = 'x'.repeat(200 * 1000 * 1000);
         ${send}.then(() => done('answered'), (error) => done(String(error?.message ?? error)));`);
-      return { answer, riseMb: (memoryKb(host, 'VmHWM') - before) / 1024, afterMb: (memoryKb(host, 'VmRSS') - before) / 1024 };
+      return { answer, riseMb: (statusKb(host, 'VmHWM') - before) / 1024, afterMb: (statusKb(host, 'VmRSS') - before) / 1024 };
     };
     const refusal = 'malformed host call: the message is larger than 65536 bytes';
     const call = await measure(`window.hostBridge.invoke('plugin:app|version', { p: big })`);

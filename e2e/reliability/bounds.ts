@@ -39,6 +39,10 @@ export const bounds = {
     doubleEffects: 0,
     hangs: 0
   },
+  soak: {
+    /** The web process's private memory (USS) per hour, fitted through ten-minute medians after the warm-up. */
+    webUssDriftMbPerHour: 5
+  },
   secrets: {
     /** Log lines of the host, the simulator and the page that hold the unlock password. */
     passwordLines: 0

@@ -1,23 +1,32 @@
-// The soak (`make soak`, never in CI): terminal-app at the line rate for hours. Each minute the PSS of
-// every process of the host's tree and the UI's own timing line go into a CSV; at the end a plot of
-// memory over time is written as an image, and the drift per hour is fitted through the medians of
-// ten-minute windows (the web process's garbage collector swings it by hundreds of MB, so single samples
-// would fit the saw-tooth), after the first window, which holds the start-up.
+// The soak (`make soak`, never in CI): terminal-app at the line rate for hours. Each minute the PSS and the
+// USS of every process of the host's tree and the UI's own timing line go into a CSV; at the end a plot of
+// both over time is written as an image, the drift per hour of both is fitted through the medians of
+// ten-minute windows after the warm-up, and the run fails when the web process's USS drifts by more than
+// its bound. PSS alone misleads on a shared machine: it moves whenever another process maps or unmaps the
+// same libraries.
 //
-//   node --import tsx e2e/reliability/soak.ts [hours] [output directory] [seconds between samples]
+//   node --import tsx e2e/reliability/soak.ts [hours, fractions allowed] [output directory] [seconds between samples]
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import sharp from 'sharp';
-import { commandLine, descendants, pssKb } from '../host/proc.ts';
+import { commandLine, descendants, memoryKb } from '../host/proc.ts';
 import { repoRoot, startStation } from '../host/harness.ts';
-import { median } from './report.ts';
+import { bounds } from './bounds.ts';
+import { driftPerHour, SHORTEST_FIT_MINUTES, WARM_UP_MINUTES, WINDOW_MINUTES, windowMedians, type Series } from './drift.ts';
+import { plotSvg, type Sample } from './soakPlot.ts';
 
 const hours = Number(process.argv[2] ?? 4);
 const outDir = process.argv[3] ?? join(repoRoot, 'out', 'soak');
 const SAMPLE_MS = Number(process.argv[4] ?? 60) * 1000;
-const WINDOW_MINUTES = 10;
 const TIMING_LINE = '[inspection] new pictures on screen after: ';
+/** The host's output is held only this far back: the page logs every message it receives, for hours. */
+const OUTPUT_KEPT_CHARS = 4_000_000;
+
+if (!(hours > 0) || !(SAMPLE_MS > 0)) {
+  console.error(`soak: hours and seconds between samples must be positive numbers (got "${process.argv[2]}", "${process.argv[4]}")`);
+  process.exit(2);
+}
 
 /** The station's line rate: 8 cameras of 2448 x 2048, one part a second, outlines on every defective image. */
 const lineRate = {
@@ -41,90 +50,55 @@ function roleOf(pid: number, hostPid: number): string {
   return match ? `${match[1].toLowerCase()} process` : (command.split(' ')[0].split('/').at(-1) ?? 'other');
 }
 
-/** `minute`: minutes since the host started. */
-type Sample = { minute: number; byRole: Map<string, number>; timing: string };
+const mb = (value: number): string => `${value.toFixed(0)} MB`;
+const perHour = (drift: number | null): string =>
+  drift === null ? `run longer than ${SHORTEST_FIT_MINUTES} minutes` : `${drift >= 0 ? '+' : ''}${drift.toFixed(1)} MB/h`;
 
-/** Least-squares slope of y over x. */
-function slope(points: Array<[number, number]>): number {
-  const n = points.length;
-  const mx = points.reduce((sum, [x]) => sum + x, 0) / n;
-  const my = points.reduce((sum, [, y]) => sum + y, 0) / n;
-  const sxy = points.reduce((sum, [x, y]) => sum + (x - mx) * (y - my), 0);
-  const sxx = points.reduce((sum, [x]) => sum + (x - mx) ** 2, 0);
-  return sxx === 0 ? 0 : sxy / sxx;
-}
-
-/** MB per hour through the medians of ten-minute windows, leaving out the first window; null when too short. */
-function driftPerHour(series: Array<[number, number]>): number | null {
-  const windows = new Map<number, number[]>();
-  for (const [minute, mb] of series) {
-    const window = Math.floor(minute / WINDOW_MINUTES);
-    if (window === 0) continue;
-    windows.set(window, [...(windows.get(window) ?? []), mb]);
-  }
-  if (windows.size < 2) return null;
-  const points = [...windows].map(([window, values]): [number, number] => [(window + 0.5) * WINDOW_MINUTES, median(values)]);
-  return slope(points) * 60;
-}
-
-const colours = ['#d62728', '#1f77b4', '#2ca02c', '#ff7f0e', '#9467bd', '#8c564b', '#17becf'];
-
-function plotSvg(samples: Sample[], roles: string[]): string {
-  const width = 1200;
-  const height = 600;
-  const pad = { left: 70, right: 220, top: 30, bottom: 50 };
-  const maxMinute = Math.max(1, ...samples.map((sample) => sample.minute));
-  const maxMb = Math.max(1, ...samples.flatMap((sample) => roles.map((role) => sample.byRole.get(role) ?? 0)));
-  const x = (minute: number) => pad.left + (minute / maxMinute) * (width - pad.left - pad.right);
-  const y = (mb: number) => height - pad.bottom - (mb / maxMb) * (height - pad.top - pad.bottom);
-  const lines = roles.map((role, i) => {
-    const points = samples.map((sample) => `${x(sample.minute).toFixed(1)},${y(sample.byRole.get(role) ?? 0).toFixed(1)}`).join(' ');
-    return `<polyline fill="none" stroke="${colours[i % colours.length]}" stroke-width="2" points="${points}"/>` +
-      `<text x="${width - pad.right + 15}" y="${pad.top + 20 + i * 22}" fill="${colours[i % colours.length]}" font-size="15">${role}</text>`;
-  });
-  const ticks = Array.from({ length: 6 }, (_, i) => {
-    const mb = (maxMb * i) / 5;
-    const minute = (maxMinute * i) / 5;
-    return `<text x="${pad.left - 8}" y="${y(mb) + 5}" text-anchor="end" font-size="13">${mb.toFixed(0)}</text>` +
-      `<line x1="${pad.left}" x2="${width - pad.right}" y1="${y(mb)}" y2="${y(mb)}" stroke="#ddd"/>` +
-      `<text x="${x(minute)}" y="${height - pad.bottom + 20}" text-anchor="middle" font-size="13">${minute.toFixed(0)}</text>`;
-  });
-  return `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" font-family="DejaVu Sans, sans-serif">` +
-    `<rect width="100%" height="100%" fill="#fff"/>${ticks.join('')}${lines.join('')}` +
-    `<text x="${pad.left}" y="20" font-size="16">PSS (MB) of terminal-app's processes over minutes at the line rate</text>` +
-    `<text x="${(pad.left + width - pad.right) / 2}" y="${height - 10}" text-anchor="middle" font-size="14">minutes</text></svg>`;
-}
-
-async function main(): Promise<void> {
+async function main(): Promise<number> {
   mkdirSync(outDir, { recursive: true });
   const station = await startStation({ simulator: { ...lineRate, autoplay: true, logMessages: false, log: () => undefined } });
-  const samples: Sample[] = [];
+  const samples: Array<Sample & { webAnonymous: number; timing: string }> = [];
   const roles = new Set<string>();
   const csvPath = join(outDir, 'soak.csv');
   const writeCsv = () => {
     const columns = [...roles].sort();
-    const rows = samples.map((sample) => [sample.minute, ...columns.map((role) => (sample.byRole.get(role) ?? 0).toFixed(1)), JSON.stringify(sample.timing)].join(','));
-    writeFileSync(csvPath, `${['minute', ...columns.map((role) => `${role} PSS MB`), 'UI timing line'].join(',')}\n${rows.join('\n')}\n`);
+    const header = ['minute', ...columns.flatMap((role) => [`${role} PSS MB`, `${role} USS MB`]), 'web process anonymous MB', 'UI timing line'];
+    const rows = samples.map((sample) =>
+      [
+        sample.minute,
+        ...columns.flatMap((role) => [sample.byRole.get(role)?.pss ?? 0, sample.byRole.get(role)?.uss ?? 0].map((value) => value.toFixed(1))),
+        sample.webAnonymous.toFixed(1),
+        JSON.stringify(sample.timing)
+      ].join(',')
+    );
+    writeFileSync(csvPath, `${header.join(',')}\n${rows.join('\n')}\n`);
   };
   console.log(`soak: ${hours} h at ${lineRate.rate / 60} part(s) per second, ${lineRate.cameras} cameras of ${lineRate.imageSize.width} x ${lineRate.imageSize.height}; samples in ${csvPath}`);
   try {
-    const host = await station.startHost();
+    const host = await station.startHost({ outputKeptChars: OUTPUT_KEPT_CHARS });
     const startedAt = performance.now();
     for (let sample = 1; sample * SAMPLE_MS <= hours * 3_600_000; sample++) {
       await delay(Math.max(0, startedAt + sample * SAMPLE_MS - performance.now()));
       const minute = Math.round((performance.now() - startedAt) / 600) / 100;
       if (host.hasExited) throw new Error(`terminal-app ended after ${minute} minutes:\n${host.output.slice(-3000)}`);
-      const byRole = new Map<string, number>();
+      const byRole = new Map<string, { pss: number; uss: number }>();
+      const all = { pss: 0, uss: 0 };
+      let webAnonymous = 0;
       for (const pid of [host.pid, ...descendants(host.pid)]) {
         const role = roleOf(pid, host.pid);
-        byRole.set(role, (byRole.get(role) ?? 0) + pssKb(pid) / 1024);
+        const { pss, uss, anonymous } = memoryKb(pid);
+        if (role === 'web process') webAnonymous += anonymous / 1024;
+        const sum = byRole.get(role) ?? { pss: 0, uss: 0 };
+        byRole.set(role, { pss: sum.pss + pss / 1024, uss: sum.uss + uss / 1024 });
+        all.pss += pss / 1024;
+        all.uss += uss / 1024;
       }
-      byRole.set('all', [...byRole.values()].reduce((total, mb) => total + mb, 0));
+      byRole.set('all', all);
       for (const role of byRole.keys()) roles.add(role);
       const timing = host.output.split('\n').filter((line) => line.includes(TIMING_LINE)).at(-1) ?? '';
-      samples.push({ minute, byRole, timing: timing.slice(timing.indexOf(TIMING_LINE) + TIMING_LINE.length) });
+      samples.push({ minute, byRole, webAnonymous, timing: timing.slice(timing.indexOf(TIMING_LINE) + TIMING_LINE.length) });
       writeCsv();
-      console.log(`minute ${minute}: ${[...byRole].map(([role, mb]) => `${role} ${mb.toFixed(0)} MB`).join(', ')}`);
+      console.log(`minute ${minute}: ${[...byRole].map(([role, { pss, uss }]) => `${role} PSS ${mb(pss)} USS ${mb(uss)}`).join(', ')}`);
       if (sample === 1) await station.screenshot(join(outDir, 'soak-start.png'));
     }
     await station.screenshot(join(outDir, 'soak-end.png'));
@@ -134,15 +108,38 @@ async function main(): Promise<void> {
   const columns = [...roles].sort();
   await sharp(Buffer.from(plotSvg(samples, columns))).png().toFile(join(outDir, 'memory.png'));
   console.log(`\nplot: ${join(outDir, 'memory.png')}\n`);
-  console.log(`| process | first sample | last sample | min-max | drift per hour (medians of ${WINDOW_MINUTES}-minute windows after the first) |`);
-  console.log('|---|---|---|---|---|');
+  const sampleMinutes = SAMPLE_MS / 60_000;
+  const seriesOf = (role: string, figure: 'pss' | 'uss'): Series => samples.map((sample) => [sample.minute, sample.byRole.get(role)?.[figure] ?? 0]);
+  console.log(`drift per hour: medians of ${WINDOW_MINUTES}-minute windows after the first ${WARM_UP_MINUTES} minutes\n`);
+  console.log('| process | PSS first | PSS last | PSS min-max | PSS drift | USS first | USS last | USS min-max | USS drift |');
+  console.log('|---|---|---|---|---|---|---|---|---|');
   for (const role of columns) {
-    const series = samples.map((sample): [number, number] => [sample.minute, sample.byRole.get(role) ?? 0]);
-    const values = series.map(([, mb]) => mb);
-    const drift = driftPerHour(series);
-    console.log(`| ${role} | ${values[0].toFixed(0)} MB | ${values.at(-1)!.toFixed(0)} MB | ${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)} MB | ${drift === null ? `run longer than ${2 * WINDOW_MINUTES} minutes` : `${drift >= 0 ? '+' : ''}${drift.toFixed(1)} MB/h`} |`);
+    const cells = (['pss', 'uss'] as const).flatMap((figure) => {
+      const series = seriesOf(role, figure);
+      const values = series.map(([, value]) => value);
+      return [mb(values[0]), mb(values.at(-1)!), `${Math.min(...values).toFixed(0)}-${mb(Math.max(...values))}`, perHour(driftPerHour(series, sampleMinutes))];
+    });
+    console.log(`| ${role} | ${cells.join(' | ')} |`);
   }
   console.log(`\nlast UI timing line: ${samples.at(-1)?.timing ?? '-'}`);
+  const webUss = seriesOf('web process', 'uss');
+  const medians = (series: Series): string => windowMedians(series, sampleMinutes).map(([minute, value]) => `minute ${minute.toFixed(0)} ${mb(value)}`).join(', ') || '-';
+  const webAnonymous: Series = samples.map((sample) => [sample.minute, sample.webAnonymous]);
+  console.log(`web process USS, window medians: ${medians(webUss)}`);
+  // Beside the verdict: the part of the USS that no other process on the machine can move.
+  console.log(`web process anonymous memory, window medians: ${medians(webAnonymous)}; drift ${perHour(driftPerHour(webAnonymous, sampleMinutes))}`);
+  const limit = bounds.soak.webUssDriftMbPerHour;
+  const webDrift = driftPerHour(webUss, sampleMinutes);
+  if (webDrift === null) {
+    console.log(`\nFAILED: no verdict, the web process's USS drift needs a run of at least ${SHORTEST_FIT_MINUTES} minutes`);
+    return 1;
+  }
+  if (webDrift > limit) {
+    console.log(`\nFAILED: the web process's USS drifts by ${perHour(webDrift)}, more than ${limit} MB/h`);
+    return 1;
+  }
+  console.log(`\npassed: the web process's USS drifts by ${perHour(webDrift)} (bound ${limit} MB/h)`);
+  return 0;
 }
 
-await main();
+process.exitCode = await main();

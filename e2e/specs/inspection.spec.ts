@@ -27,6 +27,8 @@ async function openHome(page: Page): Promise<void> {
 
 const cells = (page: Page) => page.locator('[data-verdict]');
 const badges = (page: Page) => page.locator('.badge');
+/** The cells' camera pictures; a cell shows the placeholder logo until its picture has arrived. */
+const cameraPictures = (page: Page) => page.locator('.picture[data-src*="/frame/"]');
 
 /** The sRGB colour a CSS colour text paints, as [r, g, b]. */
 async function rgbOf(page: Page, color: string): Promise<number[]> {
@@ -45,7 +47,7 @@ async function rgbOf(page: Page, color: string): Promise<number[]> {
  * it, 300 image pixels right of the point, has the label's colour at the edge and not 4 px above or below.
  */
 async function expectOutlineEdge(page: Page, point: { x: number; y: number }): Promise<void> {
-  const picture = (await page.locator('.picture').first().boundingBox())!;
+  const picture = (await cameraPictures(page).first().boundingBox())!;
   const scale = picture.width / IMAGE.width;
   expect(picture.height / IMAGE.height).toBeCloseTo(scale, 3);
   const x = Math.round(picture.x + (point.x + 300) * scale);
@@ -66,14 +68,14 @@ test.describe('inspection grid', () => {
     startPart(sim, [imageRecord(0, 0, [DENT]), imageRecord(1, 0), imageRecord(2, 0), imageRecord(3, 0)]);
 
     await expect(cells(page)).toHaveCount(4);
-    await expect(page.locator('.picture')).toHaveCount(4);
+    await expect(cameraPictures(page)).toHaveCount(4);
     const frames = await cells(page).evaluateAll((els) => els.map((el) => getComputedStyle(el).borderTopColor));
     expect(frames).toEqual([RED, GREEN, GREEN, GREEN]);
     await expect(badges(page)).toHaveCount(0);
 
     sim.push('cycle_complete', POSITIONS);
     await expect(badges(page)).toHaveText(['Delle']);
-    await expect(page.locator('.picture')).toHaveCount(4);
+    await expect(cameraPictures(page)).toHaveCount(4);
 
     await expectOutlineEdge(page, DENT.coordinates[0]);
     // The badge reads the alias, but its dot has the colour of the class's outline.
@@ -92,13 +94,13 @@ test.describe('inspection grid', () => {
     });
     startPart(sim, [imageRecord(0, 0, [DENT]), imageRecord(1, 0), imageRecord(2, 0), imageRecord(3, 0)]);
     sim.push('cycle_complete', POSITIONS);
-    await expect(page.locator('.picture')).toHaveCount(4);
+    await expect(cameraPictures(page)).toHaveCount(4);
     await expectOutlineEdge(page, DENT.coordinates[0]);
-    const picture = (await page.locator('.picture').first().boundingBox())!;
+    const picture = (await cameraPictures(page).first().boundingBox())!;
     const count = loads.length;
 
     await page.setViewportSize({ width: 800, height: 600 });
-    await expect.poll(async () => (await page.locator('.picture').first().boundingBox())!.width).toBeLessThan(picture.width * 0.8);
+    await expect.poll(async () => (await cameraPictures(page).first().boundingBox())!.width).toBeLessThan(picture.width * 0.8);
     await expectOutlineEdge(page, DENT.coordinates[0]);
     expect(loads).toHaveLength(count);
     expect(new Set(loads).size).toBe(loads.length);
@@ -149,8 +151,8 @@ test.describe('inspection grid', () => {
       // The simulator's own part came with a position grid, which would decide the layout.
       sim.push('cycle_complete', null);
 
-      await expect(page.locator('.picture')).toHaveCount(3);
-      const shown = await page.locator('.picture').evaluateAll((pictures) => pictures.map((p) => new URL((p as HTMLElement).dataset.src!).pathname));
+      await expect(cameraPictures(page)).toHaveCount(3);
+      const shown = await cameraPictures(page).evaluateAll((pictures) => pictures.map((p) => new URL((p as HTMLElement).dataset.src!).pathname));
       expect(shown).toEqual(['/frame/2/0', '/frame/0/0', '/frame/1/0']);
       const frames = await cells(page).evaluateAll((els) => els.map((el) => getComputedStyle(el).borderTopColor));
       expect(frames).toEqual([GREEN, GREEN, RED]);
