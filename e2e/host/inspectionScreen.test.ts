@@ -3,48 +3,20 @@
 // statistics legend of about twenty classes scrolled to its end with the mouse wheel (Xvfb has no
 // touch device). The WebDriver test build against the simulator; screenshots go to out/host-shots/.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
-import { until, type WebDriver } from 'selenium-webdriver';
-import type { SimulatorSettings } from '../../sim/src/index.ts';
+import type { WebDriver } from 'selenium-webdriver';
 import { MANY_CLASSES as CLASSES } from '../support/inspection.ts';
-import { automationBinary, repoRoot, requireBinary, startStation, waitFor, type Station } from './harness.ts';
+import { boxes, DrivenStation, shots } from './drivenStation.ts';
+import { waitFor } from './harness.ts';
 
 const DRIVER_PORT = 4448;
-const shots = join(repoRoot, 'out/host-shots');
 const LONG = 'Gehäusedeckel Aluminium eloxiert, Variante Nord 2B';
 
-type Box = { x: number; y: number; width: number; height: number };
-
 describe('inspection screen in terminal-app', { concurrency: false }, () => {
-  let station: Station | null = null;
-  let driver: WebDriver | null = null;
-
-  async function open(screen: `${number}x${number}`, simulator: Partial<SimulatorSettings>): Promise<{ station: Station; driver: WebDriver }> {
-    await requireBinary(automationBinary);
-    mkdirSync(shots, { recursive: true });
-    station = await startStation({ screen, simulator });
-    ({ session: driver } = await station.startDriven(DRIVER_PORT));
-    await driver.wait(until.urlIs('terminal://localhost/home'), 30_000);
-    return { station, driver };
-  }
-
-  async function close(): Promise<void> {
-    await driver?.quit().catch(() => {});
-    await station?.stop();
-    driver = null;
-    station = null;
-  }
-
-  after(close);
-
-  const boxes = (session: WebDriver, selector: string) =>
-    session.executeScript<Box[]>(
-      `return [...document.querySelectorAll(arguments[0])].map((e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; });`,
-      selector
-    );
+  const stations = new DrivenStation(DRIVER_PORT);
+  const open = stations.open.bind(stations);
+  after(() => stations.close());
 
   /** The header's controls stand side by side inside its one row of 96 px, within the screen. */
   async function assertHeaderOnOneLine(session: WebDriver, width: number): Promise<void> {
@@ -97,7 +69,7 @@ describe('inspection screen in terminal-app', { concurrency: false }, () => {
     assert.ok(entry.x + entry.width <= 1280);
     await delay(300);
     await station.screenshot(`${shots}/header-1280-open.png`);
-    await close();
+    await stations.close();
   });
 
   test('at 1024 x 768: the header keeps one line with a long name', async () => {
@@ -105,7 +77,7 @@ describe('inspection screen in terminal-app', { concurrency: false }, () => {
     await assertHeaderOnOneLine(driver, 1024);
     await delay(300);
     await station.screenshot(`${shots}/header-1024.png`);
-    await close();
+    await stations.close();
   });
 
   test('a legend of about twenty classes scrolls inside the chart area to its last row, "OK" first', async () => {
@@ -132,6 +104,6 @@ describe('inspection screen in terminal-app', { concurrency: false }, () => {
     await waitFor('the legend to scroll to its last row', 10_000, lastInView);
     await delay(300);
     await station.screenshot(`${shots}/legend-end.png`);
-    await close();
+    await stations.close();
   });
 });

@@ -4,47 +4,19 @@
 // never under the version line, and the statistics' pie at least 200 px across at 800 x 480. The
 // WebDriver test build against the simulator; screenshots go to out/host-shots/, figures to the log.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
-import { until, type WebDriver } from 'selenium-webdriver';
-import type { SimulatorSettings } from '../../sim/src/index.ts';
+import type { WebDriver } from 'selenium-webdriver';
 import { barLinesIn, fullHeaderStation, LONG_INFO, PANEL_SIZES, webDriverScript } from '../support/panels.ts';
-import { automationBinary, repoRoot, requireBinary, startStation, waitFor, type Station } from './harness.ts';
+import { boxes, DrivenStation, shots } from './drivenStation.ts';
+import { waitFor } from './harness.ts';
 
 const DRIVER_PORT = 4449;
-const shots = join(repoRoot, 'out/host-shots');
-
-type Box = { x: number; y: number; width: number; height: number };
 
 describe('panel sizes in terminal-app', { concurrency: false }, () => {
-  let station: Station | null = null;
-  let driver: WebDriver | null = null;
-
-  async function open(size: { width: number; height: number }, simulator: Partial<SimulatorSettings>): Promise<{ station: Station; driver: WebDriver }> {
-    await requireBinary(automationBinary);
-    mkdirSync(shots, { recursive: true });
-    station = await startStation({ screen: `${size.width}x${size.height}`, simulator });
-    ({ session: driver } = await station.startDriven(DRIVER_PORT));
-    await driver.wait(until.urlIs('terminal://localhost/home'), 30_000);
-    return { station, driver };
-  }
-
-  async function close(): Promise<void> {
-    await driver?.quit().catch(() => {});
-    await station?.stop();
-    driver = null;
-    station = null;
-  }
-
-  afterEach(close);
-
-  const boxes = (session: WebDriver, selector: string) =>
-    session.executeScript<Box[]>(
-      `return [...document.querySelectorAll(arguments[0])].map((e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; });`,
-      selector
-    );
+  const stations = new DrivenStation(DRIVER_PORT);
+  const open = stations.open.bind(stations);
+  afterEach(() => stations.close());
   const barLines = (session: WebDriver) =>
     session.executeScript<number>(webDriverScript(barLinesIn), session.findElement({ css: 'footer' }));
 
@@ -71,7 +43,7 @@ describe('panel sizes in terminal-app', { concurrency: false }, () => {
 
   for (const size of PANEL_SIZES) {
     test(`${size.width} x ${size.height}: the home page, its menu, and locked and offline on the smallest panel`, async () => {
-      const { station, driver } = await open(size, fullHeaderStation);
+      const { station, driver } = await open(`${size.width}x${size.height}`, fullHeaderStation);
       station.sim.sendPart();
       station.sim.station.setInfoText(LONG_INFO);
       await driver.wait(async () => (await boxes(driver, '.picture')).length === 4, 15_000);
@@ -128,7 +100,7 @@ describe('panel sizes in terminal-app', { concurrency: false }, () => {
 
   test('800 x 480: the statistics, offline and locked, keep a pie of 200 px at least', async () => {
     const size = PANEL_SIZES[0];
-    const { station, driver } = await open(size, { mode: 'endless', uiModus: 'PieChart', pieChart: 'parts', locked: true });
+    const { station, driver } = await open(`${size.width}x${size.height}`, { mode: 'endless', uiModus: 'PieChart', pieChart: 'parts', locked: true });
     station.sim.station.setOnline(false);
     station.sim.station.setInfoText(LONG_INFO);
     station.sim.station.setRecordingState('endless', { state: 'missing_images', message: 'Kamera 2 liefert keine Bilder.' });
