@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { afterEach, describe, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 import type { WebDriver } from 'selenium-webdriver';
-import { barLinesIn, fullHeaderStation, LONG_INFO, PANEL_SIZES, webDriverScript } from '../support/panels.ts';
+import { barLinesIn, CAMERA_PICTURES, fullHeaderStation, LONG_INFO, PANEL_SIZES, webDriverScript } from '../support/panels.ts';
 import { boxes, DrivenStation, shots } from './drivenStation.ts';
 import { waitFor } from './harness.ts';
 
@@ -24,7 +24,7 @@ describe('panel sizes in terminal-app', { concurrency: false }, () => {
   async function assertFrame(session: WebDriver, size: { width: number; height: number }, what: string): Promise<void> {
     const [header] = await boxes(session, 'header');
     const [bar] = await boxes(session, 'footer');
-    const pictures = await boxes(session, '.picture');
+    const pictures = await boxes(session, CAMERA_PICTURES);
     const lines = await barLines(session);
     console.log(
       `${size.width} x ${size.height} ${what}: header ${header.height} px, pictures ${pictures.map((p) => `${Math.round(p.width)} x ${Math.round(p.height)}`).join(', ')}, status bar ${bar.height} px in ${lines} lines`
@@ -46,7 +46,7 @@ describe('panel sizes in terminal-app', { concurrency: false }, () => {
       const { station, driver } = await open(`${size.width}x${size.height}`, fullHeaderStation);
       station.sim.sendPart();
       station.sim.station.setInfoText(LONG_INFO);
-      await driver.wait(async () => (await boxes(driver, '.picture')).length === 4, 15_000);
+      await driver.wait(async () => (await boxes(driver, CAMERA_PICTURES)).length === 4, 15_000);
       await delay(500);
       await assertFrame(driver, size, 'unlocked');
       await station.screenshot(`${shots}/panel-home-${size.width}.png`);

@@ -1,4 +1,5 @@
 import { expect, test } from '../support/fixtures.ts';
+import { CAMERA_PICTURES } from '../support/panels.ts';
 
 test.describe('drag selection', () => {
   test('a drag across the grid and the header selects nothing and drags no image; a text field keeps its selection', async ({ page, backend }) => {
@@ -6,7 +7,7 @@ test.describe('drag selection', () => {
     await page.goto('/');
     await expect(page).toHaveURL(/\/home$/);
     sim.sendPart();
-    await expect(page.locator('.picture')).toHaveCount(4);
+    await expect(page.locator(CAMERA_PICTURES)).toHaveCount(4);
     await page.evaluate(() => {
       (window as unknown as { drags: number }).drags = 0;
       document.addEventListener('dragstart', () => (window as unknown as { drags: number }).drags++);

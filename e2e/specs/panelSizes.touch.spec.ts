@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test';
 import { expect, test } from '../support/fixtures.ts';
-import { barLinesIn, fullHeaderStation as station, LONG_INFO, PANEL_SIZES as SIZES } from '../support/panels.ts';
+import { barLinesIn, CAMERA_PICTURES, fullHeaderStation as station, LONG_INFO, PANEL_SIZES as SIZES } from '../support/panels.ts';
 import { openMenu } from '../support/shell.ts';
 import { swipeUp } from '../support/touch.ts';
 
@@ -15,7 +15,7 @@ const boxes = (page: Page, selector: string): Promise<Box[]> =>
 
 /** Every picture drawn at least 110 px high, between the header and the status bar. */
 async function expectPicturesShown(page: Page, size: { width: number }): Promise<void> {
-  const [header, bar, pictures] = await Promise.all([box(page, 'header'), box(page, 'footer'), boxes(page, '.picture')]);
+  const [header, bar, pictures] = await Promise.all([box(page, 'header'), box(page, 'footer'), boxes(page, CAMERA_PICTURES)]);
   expect(pictures).toHaveLength(4);
   for (const picture of pictures) {
     expect(picture.height, `${size.width} px: ${JSON.stringify(picture)}`).toBeGreaterThanOrEqual(110);
@@ -33,7 +33,7 @@ test.describe('panel sizes', () => {
       await expect(page).toHaveURL(/\/home$/);
       sim.sendPart();
       sim.station.setInfoText(LONG_INFO);
-      await expect(page.locator('.picture')).toHaveCount(4);
+      await expect(page.locator(CAMERA_PICTURES)).toHaveCount(4);
 
       // The header: one row of 96 px holding every control, on the screen.
       const header = await box(page, 'header');
@@ -114,7 +114,7 @@ test.describe('panel sizes', () => {
       sim.sendPart();
       sim.station.setOnline(false);
       sim.station.setInfoText(LONG_INFO);
-      await expect(page.locator('.picture')).toHaveCount(4);
+      await expect(page.locator(CAMERA_PICTURES)).toHaveCount(4);
       sim.push('recording_state', { modus: 'default', state: 'recording', message: 'Station 2 wird aufgenommen.' });
       await expect(page.getByRole('status', { name: 'Station status' })).toHaveText('Station 2 wird aufgenommen.');
       await page.clock.runFor(10_000);

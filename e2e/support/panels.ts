@@ -45,3 +45,6 @@ export function barLinesIn(bar: Element): number {
 export function webDriverScript(fn: (...args: never[]) => unknown): string {
   return `const __name = (f) => f; return (${fn.toString()})(...arguments);`;
 }
+
+/** The cells' canvases that show a camera picture (not the placeholder logo a cell shows while its picture loads). */
+export const CAMERA_PICTURES = '.picture[data-src*="/frame/"]';
