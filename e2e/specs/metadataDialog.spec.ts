@@ -51,6 +51,8 @@ test.describe('metadata dialog', () => {
       inspection_time: '',
       findings: ['Grat', 'Maßabweichung']
     });
+    // The end of the interaction may reach the station a moment after the values.
+    await sim.waitForMessage('user_interaction_ended');
     const order = sim.received.filter((message) => message.type.startsWith('user_interaction')).map((message) => message.type);
     expect(order).toEqual(['user_interaction_started', 'user_interaction_ended']);
 
