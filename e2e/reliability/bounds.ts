@@ -40,8 +40,8 @@ export const bounds = {
     hangs: 0
   },
   soak: {
-    /** The web process's private memory (USS) per hour, fitted through ten-minute medians after the warm-up. */
-    webUssDriftMbPerHour: 5
+    /** The web process's anonymous memory per hour, fitted through ten-minute medians after the warm-up. */
+    webAnonymousDriftMbPerHour: 5
   },
   secrets: {
     /** Log lines of the host, the simulator and the page that hold the unlock password. */

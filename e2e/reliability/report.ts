@@ -63,8 +63,9 @@ export function percentile(values: number[], fraction: number): number {
   return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(fraction * sorted.length) - 1))] ?? NaN;
 }
 
-/** The largest of `values` (a spread into Math.max overflows the stack for long lists). */
+/** The largest and the smallest of `values` (a spread into Math.max overflows the stack for long lists). */
 export const largest = (values: number[]): number => values.reduce((most, value) => Math.max(most, value), -Infinity);
+export const smallest = (values: number[]): number => values.reduce((least, value) => Math.min(least, value), Infinity);
 
 export const median = (values: number[]): number => percentile(values, 0.5);
 export const ms = (value: number): string => `${Math.round(value)} ms`;

@@ -1,9 +1,9 @@
-// The soak (`make soak`, never in CI): terminal-app at the line rate for hours. Each minute the PSS and the
-// USS of every process of the host's tree and the UI's own timing line go into a CSV; at the end a plot of
-// both over time is written as an image, the drift per hour of both is fitted through the medians of
-// ten-minute windows after the warm-up, and the run fails when the web process's USS drifts by more than
-// its bound. PSS alone misleads on a shared machine: it moves whenever another process maps or unmaps the
-// same libraries.
+// The soak (`make soak`, never in CI): terminal-app at the line rate for hours. Each minute the PSS, the USS
+// and the anonymous memory of every process of the host's tree and the UI's own timing line go into a CSV;
+// at the end a plot of them over time is written as an image, the drift per hour of each is fitted through
+// the medians of ten-minute windows after the warm-up, and the run fails when the web process's anonymous
+// memory drifts by more than its bound. PSS and USS alone mislead on a shared machine: they move whenever
+// another process maps or unmaps the same libraries.
 //
 //   node --import tsx e2e/reliability/soak.ts [hours, fractions allowed] [output directory] [seconds between samples]
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -13,8 +13,9 @@ import sharp from 'sharp';
 import { commandLine, descendants, memoryKb } from '../host/proc.ts';
 import { repoRoot, startStation } from '../host/harness.ts';
 import { bounds } from './bounds.ts';
+import { largest, smallest } from './report.ts';
 import { driftPerHour, SHORTEST_FIT_MINUTES, WARM_UP_MINUTES, WINDOW_MINUTES, windowMedians, type Series } from './drift.ts';
-import { plotSvg, type Sample } from './soakPlot.ts';
+import { FIGURES, plotSvg, type Figures, type Sample } from './soakPlot.ts';
 
 const hours = Number(process.argv[2] ?? 4);
 const outDir = process.argv[3] ?? join(repoRoot, 'out', 'soak');
@@ -57,17 +58,17 @@ const perHour = (drift: number | null): string =>
 async function main(): Promise<number> {
   mkdirSync(outDir, { recursive: true });
   const station = await startStation({ simulator: { ...lineRate, autoplay: true, logMessages: false, log: () => undefined } });
-  const samples: Array<Sample & { webAnonymous: number; timing: string }> = [];
+  const samples: Array<Sample & { timing: string }> = [];
   const roles = new Set<string>();
   const csvPath = join(outDir, 'soak.csv');
   const writeCsv = () => {
     const columns = [...roles].sort();
-    const header = ['minute', ...columns.flatMap((role) => [`${role} PSS MB`, `${role} USS MB`]), 'web process anonymous MB', 'UI timing line'];
+    const names = { pss: 'PSS', uss: 'USS', anonymous: 'anonymous' };
+    const header = ['minute', ...columns.flatMap((role) => FIGURES.map((figure) => `${role} ${names[figure]} MB`)), 'UI timing line'];
     const rows = samples.map((sample) =>
       [
         sample.minute,
-        ...columns.flatMap((role) => [sample.byRole.get(role)?.pss ?? 0, sample.byRole.get(role)?.uss ?? 0].map((value) => value.toFixed(1))),
-        sample.webAnonymous.toFixed(1),
+        ...columns.flatMap((role) => FIGURES.map((figure) => (sample.byRole.get(role)?.[figure] ?? 0).toFixed(1))),
         JSON.stringify(sample.timing)
       ].join(',')
     );
@@ -81,24 +82,24 @@ async function main(): Promise<number> {
       await delay(Math.max(0, startedAt + sample * SAMPLE_MS - performance.now()));
       const minute = Math.round((performance.now() - startedAt) / 600) / 100;
       if (host.hasExited) throw new Error(`terminal-app ended after ${minute} minutes:\n${host.output.slice(-3000)}`);
-      const byRole = new Map<string, { pss: number; uss: number }>();
-      const all = { pss: 0, uss: 0 };
-      let webAnonymous = 0;
+      const byRole = new Map<string, Figures>();
+      const all = { pss: 0, uss: 0, anonymous: 0 };
       for (const pid of [host.pid, ...descendants(host.pid)]) {
         const role = roleOf(pid, host.pid);
-        const { pss, uss, anonymous } = memoryKb(pid);
-        if (role === 'web process') webAnonymous += anonymous / 1024;
-        const sum = byRole.get(role) ?? { pss: 0, uss: 0 };
-        byRole.set(role, { pss: sum.pss + pss / 1024, uss: sum.uss + uss / 1024 });
-        all.pss += pss / 1024;
-        all.uss += uss / 1024;
+        const kb = memoryKb(pid);
+        const sum = byRole.get(role) ?? { pss: 0, uss: 0, anonymous: 0 };
+        for (const figure of FIGURES) {
+          sum[figure] += kb[figure] / 1024;
+          all[figure] += kb[figure] / 1024;
+        }
+        byRole.set(role, sum);
       }
       byRole.set('all', all);
       for (const role of byRole.keys()) roles.add(role);
       const timing = host.output.split('\n').filter((line) => line.includes(TIMING_LINE)).at(-1) ?? '';
-      samples.push({ minute, byRole, webAnonymous, timing: timing.slice(timing.indexOf(TIMING_LINE) + TIMING_LINE.length) });
+      samples.push({ minute, byRole, timing: timing.slice(timing.indexOf(TIMING_LINE) + TIMING_LINE.length) });
       writeCsv();
-      console.log(`minute ${minute}: ${[...byRole].map(([role, { pss, uss }]) => `${role} PSS ${mb(pss)} USS ${mb(uss)}`).join(', ')}`);
+      console.log(`minute ${minute}: ${[...byRole].map(([role, { pss, uss, anonymous }]) => `${role} PSS ${mb(pss)} USS ${mb(uss)} anonymous ${mb(anonymous)}`).join(', ')}`);
       if (sample === 1) await station.screenshot(join(outDir, 'soak-start.png'));
     }
     await station.screenshot(join(outDir, 'soak-end.png'));
@@ -109,36 +110,38 @@ async function main(): Promise<number> {
   await sharp(Buffer.from(plotSvg(samples, columns))).png().toFile(join(outDir, 'memory.png'));
   console.log(`\nplot: ${join(outDir, 'memory.png')}\n`);
   const sampleMinutes = SAMPLE_MS / 60_000;
-  const seriesOf = (role: string, figure: 'pss' | 'uss'): Series => samples.map((sample) => [sample.minute, sample.byRole.get(role)?.[figure] ?? 0]);
+  const seriesOf = (role: string, figure: keyof Figures): Series => samples.map((sample) => [sample.minute, sample.byRole.get(role)?.[figure] ?? 0]);
   console.log(`drift per hour: medians of ${WINDOW_MINUTES}-minute windows after the first ${WARM_UP_MINUTES} minutes\n`);
-  console.log('| process | PSS first | PSS last | PSS min-max | PSS drift | USS first | USS last | USS min-max | USS drift |');
-  console.log('|---|---|---|---|---|---|---|---|---|');
+  const heads = ['PSS', 'USS', 'anonymous'].flatMap((name) => [`${name} first`, `${name} last`, `${name} min-max`, `${name} drift`]);
+  console.log(`| process | ${heads.join(' | ')} |`);
+  console.log(`|---|${heads.map(() => '---|').join('')}`);
   for (const role of columns) {
-    const cells = (['pss', 'uss'] as const).flatMap((figure) => {
+    const cells = FIGURES.flatMap((figure) => {
       const series = seriesOf(role, figure);
       const values = series.map(([, value]) => value);
-      return [mb(values[0]), mb(values.at(-1)!), `${Math.min(...values).toFixed(0)}-${mb(Math.max(...values))}`, perHour(driftPerHour(series, sampleMinutes))];
+      return [mb(values[0]), mb(values.at(-1)!), `${smallest(values).toFixed(0)}-${mb(largest(values))}`, perHour(driftPerHour(series, sampleMinutes))];
     });
     console.log(`| ${role} | ${cells.join(' | ')} |`);
   }
   console.log(`\nlast UI timing line: ${samples.at(-1)?.timing ?? '-'}`);
-  const webUss = seriesOf('web process', 'uss');
   const medians = (series: Series): string => windowMedians(series, sampleMinutes).map(([minute, value]) => `minute ${minute.toFixed(0)} ${mb(value)}`).join(', ') || '-';
-  const webAnonymous: Series = samples.map((sample) => [sample.minute, sample.webAnonymous]);
-  console.log(`web process USS, window medians: ${medians(webUss)}`);
-  // Beside the verdict: the part of the USS that no other process on the machine can move.
-  console.log(`web process anonymous memory, window medians: ${medians(webAnonymous)}; drift ${perHour(driftPerHour(webAnonymous, sampleMinutes))}`);
-  const limit = bounds.soak.webUssDriftMbPerHour;
-  const webDrift = driftPerHour(webUss, sampleMinutes);
+  const webAnonymous = seriesOf('web process', 'anonymous');
+  console.log(`web process USS, window medians: ${medians(seriesOf('web process', 'uss'))}`);
+  console.log(`web process anonymous memory, window medians: ${medians(webAnonymous)}`);
+  // The verdict is the anonymous memory (heaps, the page's objects, pixels): the USS counts the pages of
+  // libraries too, and they turn shared and leave it whenever another process on the machine maps the same
+  // libraries (a second terminal-app, a browser under test), by more than a hundred MB at a time.
+  const limit = bounds.soak.webAnonymousDriftMbPerHour;
+  const webDrift = driftPerHour(webAnonymous, sampleMinutes);
   if (webDrift === null) {
-    console.log(`\nFAILED: no verdict, the web process's USS drift needs a run of at least ${SHORTEST_FIT_MINUTES} minutes`);
+    console.log(`\nFAILED: no verdict, the web process's drift needs a run of at least ${SHORTEST_FIT_MINUTES} minutes`);
     return 1;
   }
   if (webDrift > limit) {
-    console.log(`\nFAILED: the web process's USS drifts by ${perHour(webDrift)}, more than ${limit} MB/h`);
+    console.log(`\nFAILED: the web process's anonymous memory drifts by ${perHour(webDrift)}, more than ${limit} MB/h`);
     return 1;
   }
-  console.log(`\npassed: the web process's USS drifts by ${perHour(webDrift)} (bound ${limit} MB/h)`);
+  console.log(`\npassed: the web process's anonymous memory drifts by ${perHour(webDrift)} (bound ${limit} MB/h)`);
   return 0;
 }
 

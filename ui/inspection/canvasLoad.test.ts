@@ -13,7 +13,7 @@ function fakeLoader() {
   const pending = new Map<string, { resolve: () => void; reject: () => void; overtake: () => void }>();
   const load = vi.fn((url: string): PictureLoad => {
     let overtake = (): void => undefined;
-    const overtaken = new Promise<void>((resolve) => (overtake = resolve));
+    const overtaken = new Promise<boolean>((resolve) => (overtake = () => resolve(true)));
     const loaded = new Promise<Picture>((resolve, reject) =>
       pending.set(url, { resolve: () => resolve(picture(url)), reject: () => reject(new Error('404')), overtake })
     );

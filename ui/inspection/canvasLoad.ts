@@ -57,8 +57,8 @@ export class CanvasLoad {
         if (current()) this.showMissing(current);
       }
     );
-    overtaken.then(() => {
-      if (current() && !arrived) this.showMissing(current);
+    overtaken.then((overtakenNow) => {
+      if (overtakenNow && current() && !arrived) this.showMissing(current);
     });
   }
 

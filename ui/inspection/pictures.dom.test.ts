@@ -68,8 +68,8 @@ describe('PictureCache', () => {
     const early = cache.get('early', tenBy);
     const sameTurn = cache.get('same', tenBy);
     const overtaken: string[] = [];
-    early.overtaken.then(() => overtaken.push('early'));
-    sameTurn.overtaken.then(() => overtaken.push('same'));
+    early.overtaken.then((yes) => yes && overtaken.push('early'));
+    sameTurn.overtaken.then((yes) => yes && overtaken.push('same'));
     await flush();
     cache.get('logo', tenBy);
     await loader.settle('logo');
@@ -79,6 +79,31 @@ describe('PictureCache', () => {
     cache.get('later', tenBy);
     await loader.settle('later');
     expect(overtaken).toEqual(['early']);
+  });
+
+  // The logo stays in the cache for good and every cell waits on it at every part: a wait that never
+  // ended would hold the cell's closures for as long as the terminal runs.
+  it('every wait for an overtake ends: false once the picture has arrived or failed, true when overtaken', async () => {
+    const loader = fakeLoader();
+    const cache = new PictureCache(loader.load, 8, (url) => url !== 'logo');
+    const ended = (load: { overtaken: Promise<boolean> }) => Promise.race([load.overtaken, flush().then(() => 'still waiting')]);
+    const logo = cache.get('logo', tenBy);
+    const failing = cache.get('failing', tenBy);
+    await flush();
+    const late = cache.get('late', tenBy);
+    expect(await ended(logo)).toBe('still waiting');
+    await loader.settle('logo');
+    await loader.settle('failing', false);
+    await loader.settle('late');
+    expect(await ended(logo)).toBe(false);
+    expect(await ended(cache.get('logo', tenBy)), 'asked for again after it arrived').toBe(false);
+    expect(await ended(failing)).toBe(false);
+    expect(await ended(late)).toBe(false);
+    const overtakenOne = cache.get('slow', tenBy);
+    await flush();
+    cache.get('fast', tenBy);
+    await loader.settle('fast');
+    expect(await ended(overtakenOne)).toBe(true);
   });
 });
 

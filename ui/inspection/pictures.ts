@@ -133,10 +133,12 @@ export function pictureLoaderFor(pageProtocol: string): PictureLoader {
 export interface PictureLoad {
   picture: Promise<Picture>;
   /**
-   * Settles when a picture asked for later has arrived while this one has not: the image server has
-   * not answered it in time, and the cell says so instead of staying empty.
+   * Settles true when a picture asked for later has arrived while this one has not: the image server has
+   * not answered it in time, and the cell says so instead of staying empty. Settles false once this one
+   * has arrived or failed: a load that stays in the cache (the placeholder logo, asked for by every cell
+   * at every part) would otherwise hold every wait ever put on it.
    */
-  overtaken: Promise<void>;
+  overtaken: Promise<boolean>;
 }
 
 interface Entry {
@@ -147,7 +149,7 @@ interface Entry {
   /** Pictures asked for in one turn of the event loop (one batch) share a number; later turns count up. */
   turn: number;
   counts: boolean;
-  overtake: () => void;
+  overtake: (overtaken: boolean) => void;
 }
 
 /**
@@ -185,17 +187,19 @@ export class PictureCache {
 
   private start(url: string, cell: CellSize): Entry {
     const abort = new AbortController();
-    let overtake = (): void => undefined;
-    const overtaken = new Promise<void>((resolve) => (overtake = resolve));
+    let overtake: (overtaken: boolean) => void = () => undefined;
+    const overtaken = new Promise<boolean>((resolve) => (overtake = resolve));
     const picture = this.loader(url, cell, abort.signal);
     const entry: Entry = { load: { picture, overtaken }, abort, picture: null, released: false, turn: this.currentTurn(), counts: this.overtakes(url), overtake };
     picture.then(
       (loaded) => {
         entry.picture = loaded;
+        entry.overtake(false);
         if (entry.released) releaseCopy(loaded.copy);
         else if (entry.counts) this.arrived(entry.turn);
       },
       () => {
+        entry.overtake(false);
         if (this.entries.get(url) === entry) this.entries.delete(url);
       }
     );
@@ -212,7 +216,7 @@ export class PictureCache {
   }
 
   private arrived(turn: number): void {
-    for (const entry of this.entries.values()) if (entry.counts && entry.turn < turn && entry.picture === null) entry.overtake();
+    for (const entry of this.entries.values()) if (entry.counts && entry.turn < turn && entry.picture === null) entry.overtake(true);
   }
 
   private drop(url: string): void {
