@@ -22,6 +22,8 @@ let store: InferenceStore;
 let attachedCanvases = 0;
 let attachedShapes = 0;
 let watch: MutationObserver;
+/** Waits that cells have put on their loads' overtake and that have not ended yet. */
+let openWaits = 0;
 
 beforeEach(() => {
   vi.spyOn(console, 'info').mockImplementation(() => {});
@@ -50,6 +52,18 @@ beforeEach(() => {
     }
   });
   watch.observe(document.body, { childList: true, subtree: true });
+  openWaits = 0;
+  const get = pictureCache.get.bind(pictureCache);
+  vi.spyOn(pictureCache, 'get').mockImplementation((url, cell) => {
+    const load = get(url, cell);
+    const overtaken = {
+      then(onSettled: (overtakenNow: boolean) => unknown) {
+        openWaits += 1;
+        return load.overtaken.then((overtakenNow) => ((openWaits -= 1), onSettled(overtakenNow)));
+      }
+    } as Promise<boolean>;
+    return { ...load, overtaken };
+  });
   imageBaseUrl.set('http://localhost:9000');
   operationalModus.set('Default');
   positionMatchGrid.set(slots);
@@ -81,7 +95,7 @@ const settle = async (): Promise<void> => {
 const shownPictures = (container: HTMLElement) => [...container.querySelectorAll('canvas.picture')].map((canvas) => canvas.getAttribute('data-src'));
 
 describe('InspectionView over many parts', () => {
-  it('keeps the grid hidden under the waiting message between parts: after ten parts the page has attached the canvases and outline shapes of one', async () => {
+  it('keeps the grid hidden under the waiting message between parts: after ten parts the page has attached the canvases and outline shapes of one, and waits on the loads of one', async () => {
     const { container } = render(InspectionView);
     const content = container.querySelector<HTMLElement>('.content')!;
     for (let part = 1; part <= 10; part++) {
@@ -98,6 +112,8 @@ describe('InspectionView over many parts', () => {
       ws.receive('image_datas', records(part % 3));
       await settle();
       expect(attachedCanvases).toBe(8);
+      // Every cell showed the placeholder logo, which stays loaded for good, before this part's picture.
+      expect(openWaits).toBeLessThanOrEqual(8);
       expect(attachedShapes).toBe(Math.min(part, 2));
       const outlines = [...container.querySelectorAll('polygon')].filter((shape) => shape.getAttribute('points') !== '');
       expect(outlines).toHaveLength(part % 3);
