@@ -10,6 +10,8 @@ import { after, before, describe, test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 import { By, until, type WebDriver } from 'selenium-webdriver';
 import type { Simulator } from '../../sim/src/index.ts';
+import { webDriverScript } from '../support/panels.ts';
+import { untilSettled } from '../support/settled.ts';
 import { GroupProcess, automationBinary, repoRoot, requireBinary, startStation, waitFor, type Station } from './harness.ts';
 
 const DRIVER_PORT = 4446;
@@ -55,10 +57,7 @@ describe('operator dialogs in terminal-app', { concurrency: false }, () => {
     await driver.findElement(By.css('[aria-label="Toggle sidebar"]')).click();
     const item = await driver.wait(until.elementLocated(By.xpath('//aside//button[starts-with(normalize-space(), "Neustart-Optionen")]')), 10_000);
     // The panel slides in; a press lands once it has stopped.
-    await driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1];
-       Promise.all(document.querySelector('aside').getAnimations().map((a) => a.finished)).then(() => done());`
-    );
+    await driver.executeScript(webDriverScript(untilSettled), driver.findElement(By.css('aside')));
     await item.click();
     await driver.wait(until.elementLocated(By.css(RESTART_DIALOG)), 10_000);
     await driver.wait(async () => (await driver.findElements(By.css('aside'))).length === 0, 10_000);

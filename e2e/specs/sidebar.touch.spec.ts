@@ -1,11 +1,12 @@
 import type { Page } from '@playwright/test';
 import { expect, test } from '../support/fixtures.ts';
+import { untilSettled } from '../support/settled.ts';
 
 async function tapMenuOpen(page: Page) {
   await page.getByRole('button', { name: 'Toggle sidebar' }).tap();
   const panel = page.locator('aside');
   await expect(panel).toBeVisible();
-  await panel.evaluate((element) => Promise.all(element.getAnimations().map((animation) => animation.finished)));
+  await panel.evaluate(untilSettled);
   return panel;
 }
 

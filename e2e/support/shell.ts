@@ -1,5 +1,6 @@
 import { expect, type Page } from '@playwright/test';
 import type { Simulator } from '../../sim/src/index.ts';
+import { untilSettled } from './settled.ts';
 
 /** Opens the sidebar from the home page and waits until its slide-in has finished. */
 export async function openMenu(page: Page) {
@@ -7,8 +8,7 @@ export async function openMenu(page: Page) {
   await page.getByRole('button', { name: 'Toggle sidebar' }).click();
   const panel = page.locator('aside');
   await expect(panel).toBeVisible();
-  // The slide-in runs on the Web Animations of the panel; the menu is settled once they have finished.
-  await panel.evaluate((element) => Promise.all(element.getAnimations().map((animation) => animation.finished)));
+  await panel.evaluate(untilSettled);
   return panel;
 }
 
