@@ -1,7 +1,7 @@
 import { get } from 'svelte/store';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeConnection, resetFakeConnection, type FakeWebSocketService } from '../link/testing/fakeConnection';
-import { infoText, InfoTextStore } from './infoTextStore';
+import { INFO_TEXT_MAX_CHARS, infoText, InfoTextStore } from './infoTextStore';
 
 describe('InfoTextStore', () => {
   let connection: FakeWebSocketService;
@@ -28,6 +28,18 @@ describe('InfoTextStore', () => {
   ])('%s', (_name, messages, expected) => {
     for (const [type, payload] of messages) connection.receive(type, payload);
     expect(get(infoText)).toBe(expected);
+  });
+
+  it.each([
+    ['of megabytes, from info_text', 'info_text', (text: string) => ({ text }), 'y'.repeat(7 * 1024 * 1024), `${'y'.repeat(INFO_TEXT_MAX_CHARS)}…`],
+    ['from a configuration, a pair of surrogates at the cut', 'config', (text: string) => ({ info_text: text }), `${'y'.repeat(INFO_TEXT_MAX_CHARS - 1)}😀tail`, `${'y'.repeat(INFO_TEXT_MAX_CHARS - 1)}…`]
+  ])('cuts a text too long for the bar, %s', (_name, type, payload, text, expected) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    connection.receive(type, payload(text));
+    expect(get(infoText)).toBe(expected);
+    expect(warn).toHaveBeenCalledWith(expect.stringContaining(`${text.length} characters`));
+    connection.receive('info_text', { text: 'y'.repeat(INFO_TEXT_MAX_CHARS) });
+    expect(get(infoText), 'a text of the greatest length stays whole').toBe('y'.repeat(INFO_TEXT_MAX_CHARS));
   });
 
   it('clears the text on cleanup', () => {
