@@ -2,7 +2,7 @@ import { render } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import ImageCanvas from './ImageCanvas.svelte';
-import { pictureCache } from './pictures';
+import { PICTURE_QUERY_HEADER, pictureCache } from './pictures';
 
 // The canvas as it runs on the host's page: camera pictures come through the host's endpoint.
 vi.mock('./pictures', async (importOriginal) => {
@@ -21,8 +21,8 @@ beforeEach(() => {
     observe() { this.report(); }
     disconnect() {}
   });
-  vi.stubGlobal('fetch', vi.fn(async (url: string) => {
-    asked.push(new URL(url, 'terminal://localhost').searchParams);
+  vi.stubGlobal('fetch', vi.fn(async (_url: string, init?: RequestInit) => {
+    asked.push(new URLSearchParams(new Headers(init?.headers).get(PICTURE_QUERY_HEADER) ?? ''));
     // What the host sends for 2448 x 2048 in this cell: a BMP of 598 x 500.
     return new Response(new Uint8Array(54 + 1796 * 500), {
       headers: { 'Content-Type': 'image/bmp', 'X-Natural-Width': '2448', 'X-Natural-Height': '2048' }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loadHostPicture, loadPicture, PictureCache, pictureLoaderFor, type Picture, type PictureLoader } from './pictures';
+import { loadHostPicture, loadPicture, PICTURE_QUERY_HEADER, PictureCache, pictureLoaderFor, type Picture, type PictureLoader } from './pictures';
 
 const flush = async (): Promise<void> => {
   for (let i = 0; i < 4; i++) await Promise.resolve();
@@ -158,15 +158,17 @@ describe('loadPicture', () => {
 
 describe('loadHostPicture', () => {
   const frame = 'http://localhost:8890/frame/top/0?ts=5';
-  let fetched: string[];
+  /** Each request's URL and the fields of its query header. */
+  let fetched: Array<{ url: string; fields: Record<string, string> }>;
   let answer: () => Promise<Response>;
   let bitmaps: Array<{ source: unknown; options?: ImageBitmapOptions; copy: ImageBitmap & { close: ReturnType<typeof vi.fn> } }>;
   beforeEach(() => {
     fetched = [];
     bitmaps = [];
     vi.stubGlobal('fetch', vi.fn((url: string, init?: RequestInit) => {
-      fetched.push(url);
-      if (url.startsWith('/picture/cancel')) return Promise.resolve(new Response(''));
+      const header = new Headers(init?.headers).get(PICTURE_QUERY_HEADER) ?? '';
+      fetched.push({ url, fields: Object.fromEntries(new URLSearchParams(header)) });
+      if (url === '/picture/cancel') return Promise.resolve(new Response(''));
       return new Promise<Response>((resolve, reject) => {
         init?.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
         answer().then(resolve, reject);
@@ -180,14 +182,13 @@ describe('loadHostPicture', () => {
     }));
   });
   afterEach(() => vi.unstubAllGlobals());
-  const query = (url: string) => Object.fromEntries(new URL(url, 'terminal://localhost').searchParams);
 
   it("asks for the cell's device pixels and takes what comes as the copy; a cell resized meanwhile gets it resized", async () => {
     answer = async () => new Response(new Uint8Array(54), { headers: { 'X-Natural-Width': '2448', 'X-Natural-Height': '2048' } });
     const picture = await loadHostPicture(frame, () => ({ width: 235.4, height: 300.6 }), new AbortController().signal);
     expect(fetched).toHaveLength(1);
-    expect(fetched[0].startsWith('/picture?')).toBe(true);
-    expect(query(fetched[0])).toMatchObject({ url: frame, width: '235', height: '301' });
+    expect(fetched[0].url).toBe('/picture');
+    expect(fetched[0].fields).toMatchObject({ url: frame, width: '235', height: '301' });
     expect(bitmaps).toHaveLength(1);
     expect(bitmaps[0].source).toHaveProperty('size', 54);
     expect(bitmaps[0].options).toBeUndefined();
@@ -196,6 +197,9 @@ describe('loadHostPicture', () => {
     const sizes = [{ width: 235, height: 197 }, { width: 400, height: 400 }];
     await loadHostPicture(frame, () => sizes.shift() ?? { width: 400, height: 400 }, new AbortController().signal);
     expect(bitmaps[1].options).toMatchObject({ resizeWidth: 400, resizeHeight: Math.round(2048 * (400 / 2448)) });
+    // Every picture is asked for at the same URL: the engine keeps memory for every distinct URL a page loads.
+    expect(fetched.map((request) => request.url)).toEqual(['/picture', '/picture']);
+    expect(fetched[0].fields.id).not.toBe(fetched[1].fields.id);
   });
 
   it('a picture the host hands over as it came is decoded here at its own size first', async () => {
@@ -218,7 +222,7 @@ describe('loadHostPicture', () => {
     abort.abort();
     await expect(loading).rejects.toThrow();
     const [asked, cancelled] = fetched.slice(1);
-    expect(cancelled).toBe(`/picture/cancel?id=${query(asked).id}`);
+    expect(cancelled).toEqual({ url: '/picture/cancel', fields: { id: asked.fields.id } });
     expect(bitmaps).toEqual([]);
   });
 });

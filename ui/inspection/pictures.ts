@@ -67,6 +67,12 @@ export async function loadPicture(url: string, cell: CellSize, signal: AbortSign
 
 /** The host's picture endpoint (same origin as the page when the host serves it). */
 export const PICTURE_ENDPOINT = '/picture';
+/**
+ * The header that carries a request's fields: in the URL, every picture would be a URL of its own, and
+ * WebKit keeps a few hundred bytes of the web process for every distinct URL a page has loaded, for as
+ * long as the page stands (eight a part: about 15 MB an hour at the line rate).
+ */
+export const PICTURE_QUERY_HEADER = 'X-Picture-Query';
 
 let hostRequests = 0;
 
@@ -81,12 +87,13 @@ export async function loadHostPicture(url: string, cell: CellSize, signal: Abort
   const asked = cell();
   const box = { width: Math.max(1, Math.round(asked.width)), height: Math.max(1, Math.round(asked.height)) };
   const query = new URLSearchParams({ id, url, width: String(box.width), height: String(box.height) });
-  const cancel = (): void => void fetch(`${PICTURE_ENDPOINT}/cancel?id=${id}`).catch(() => undefined);
+  const cancel = (): void =>
+    void fetch(`${PICTURE_ENDPOINT}/cancel`, { headers: { [PICTURE_QUERY_HEADER]: new URLSearchParams({ id }).toString() } }).catch(() => undefined);
   signal.addEventListener('abort', cancel, { once: true });
   let body: Blob;
   let natural: PixelSize | null;
   try {
-    const response = await fetch(`${PICTURE_ENDPOINT}?${query}`, { signal });
+    const response = await fetch(PICTURE_ENDPOINT, { signal, headers: { [PICTURE_QUERY_HEADER]: query.toString() } });
     if (!response.ok) throw new Error(`picture ${url}: ${response.status}`);
     natural = naturalSize(response.headers);
     body = await response.blob();

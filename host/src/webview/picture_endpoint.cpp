@@ -9,13 +9,11 @@ namespace quorin::webview {
 
 namespace {
 
+// The request's fields, form-encoded in its X-Picture-Query header; empty without one.
 std::string_view queryOf(WebKitURISchemeRequest* request) {
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const std::string_view text = uri != nullptr ? uri : "";
-    const std::size_t start = text.find('?');
-    if (start == std::string_view::npos) return {};
-    const std::string_view query = text.substr(start + 1);
-    return query.substr(0, query.find('#'));
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* query = headers != nullptr ? soup_message_headers_get_one(headers, "X-Picture-Query") : nullptr;
+    return query != nullptr ? query : "";
 }
 
 const char* reasonOf(int status) {

@@ -8,9 +8,12 @@
 
 namespace quorin::webview {
 
-// terminal://localhost/picture?id=&url=&width=&height= answers with the image server's picture at the
-// asked cell size (see pictures::answerPicture), its natural size in X-Natural-Width and
-// X-Natural-Height when the host decoded it; terminal://localhost/picture/cancel?id= calls one off.
+// terminal://localhost/picture with the header "X-Picture-Query: id=&url=&width=&height=" answers with the
+// image server's picture at the asked cell size (see pictures::answerPicture), its natural size in
+// X-Natural-Width and X-Natural-Height when the host decoded it; terminal://localhost/picture/cancel
+// with "X-Picture-Query: id=" calls one off. The fields travel in a header so that the page asks for
+// the same two URLs all day: WebKit keeps a few hundred bytes of the web process for every distinct URL
+// a page has loaded, for as long as the page stands.
 class PictureEndpoint {
 public:
     PictureEndpoint();
