@@ -3,6 +3,7 @@ import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import ImageCanvas from './ImageCanvas.svelte';
 import { PICTURE_QUERY_HEADER, pictureCache } from './pictures';
+import { blackBmp, FakeImageData } from './testing/bmpBytes';
 
 // The canvas as it runs on the host's page: camera pictures come through the host's endpoint.
 vi.mock('./pictures', async (importOriginal) => {
@@ -24,10 +25,11 @@ beforeEach(() => {
   vi.stubGlobal('fetch', vi.fn(async (_url: string, init?: RequestInit) => {
     asked.push(new URLSearchParams(new Headers(init?.headers).get(PICTURE_QUERY_HEADER) ?? ''));
     // What the host sends for 2448 x 2048 in this cell: a BMP of 598 x 500.
-    return new Response(new Uint8Array(54 + 1796 * 500), {
+    return new Response(blackBmp(598, 500), {
       headers: { 'Content-Type': 'image/bmp', 'X-Natural-Width': '2448', 'X-Natural-Height': '2048' }
     });
   }));
+  vi.stubGlobal('ImageData', FakeImageData);
   vi.stubGlobal('createImageBitmap', vi.fn(async (...args: unknown[]) => {
     // Only the host's BMP, taken as it is: no resizing.
     expect(args).toHaveLength(1);

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadHostPicture, loadPicture, PICTURE_QUERY_HEADER, PictureCache, pictureLoaderFor, type Picture, type PictureLoader } from './pictures';
+import { blackBmp, FakeImageData } from './testing/bmpBytes';
 
 const flush = async (): Promise<void> => {
   for (let i = 0; i < 4; i++) await Promise.resolve();
@@ -174,6 +175,7 @@ describe('loadHostPicture', () => {
         answer().then(resolve, reject);
       });
     }));
+    vi.stubGlobal('ImageData', FakeImageData);
     vi.stubGlobal('createImageBitmap', vi.fn(async (source: unknown, options?: ImageBitmapOptions) => {
       // A blob without a size header is the full picture: 1000 x 500.
       const copy = fakeBitmap(options?.resizeWidth ?? 1000, options?.resizeHeight ?? 500);
@@ -184,13 +186,16 @@ describe('loadHostPicture', () => {
   afterEach(() => vi.unstubAllGlobals());
 
   it("asks for the cell's device pixels and takes what comes as the copy; a cell resized meanwhile gets it resized", async () => {
-    answer = async () => new Response(new Uint8Array(54), { headers: { 'X-Natural-Width': '2448', 'X-Natural-Height': '2048' } });
+    // 2448 x 2048 in a box of 235 x 301: the host's BMP of 235 x 197.
+    answer = async () => new Response(blackBmp(235, 197), { headers: { 'X-Natural-Width': '2448', 'X-Natural-Height': '2048' } });
     const picture = await loadHostPicture(frame, () => ({ width: 235.4, height: 300.6 }), new AbortController().signal);
     expect(fetched).toHaveLength(1);
     expect(fetched[0].url).toBe('/picture');
     expect(fetched[0].fields).toMatchObject({ url: frame, width: '235', height: '301' });
     expect(bitmaps).toHaveLength(1);
-    expect(bitmaps[0].source).toHaveProperty('size', 54);
+    // The pixels themselves, not a Blob: the engine would read a Blob through a URL of its own.
+    expect(bitmaps[0].source).toBeInstanceOf(FakeImageData);
+    expect(bitmaps[0].source).toMatchObject({ width: 235, height: 197 });
     expect(bitmaps[0].options).toBeUndefined();
     expect(picture).toEqual({ url: frame, width: 2448, height: 2048, copy: bitmaps[0].copy });
 

@@ -1,3 +1,4 @@
+import { bmpPixels } from './bmp';
 import { copySize, type PixelSize } from './fit';
 import { PLACEHOLDER_IMAGE } from './gridModel';
 
@@ -90,27 +91,30 @@ export async function loadHostPicture(url: string, cell: CellSize, signal: Abort
   const cancel = (): void =>
     void fetch(`${PICTURE_ENDPOINT}/cancel`, { headers: { [PICTURE_QUERY_HEADER]: new URLSearchParams({ id }).toString() } }).catch(() => undefined);
   signal.addEventListener('abort', cancel, { once: true });
-  let body: Blob;
+  let bytes: ArrayBuffer;
   let natural: PixelSize | null;
   try {
     const response = await fetch(PICTURE_ENDPOINT, { signal, headers: { [PICTURE_QUERY_HEADER]: query.toString() } });
     if (!response.ok) throw new Error(`picture ${url}: ${response.status}`);
     natural = naturalSize(response.headers);
-    body = await response.blob();
+    bytes = await response.arrayBuffer();
   } finally {
     signal.removeEventListener('abort', cancel);
   }
   signal.throwIfAborted();
-  const full = natural ? null : await createImageBitmap(body);
+  // The host's decoded pixels; anything else (a picture handed over as it came) is decoded here first.
+  const decoded = natural ? bmpPixels(bytes) : null;
+  const pixels = decoded ? new ImageData(decoded.rgba, decoded.width, decoded.height) : null;
+  const full = pixels ? null : await createImageBitmap(new Blob([bytes]));
   const width = natural?.width ?? full!.width;
   const height = natural?.height ?? full!.height;
   try {
     // The host sized its pixels for the box asked for; they are taken as they are unless the cell has changed.
     const size = copySize(width, height, cell());
-    const sent = natural ? copySize(width, height, box) : null;
-    const copy = sent && sent.width === size.width && sent.height === size.height
-      ? await createImageBitmap(body)
-      : await createImageBitmap(full ?? body, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'medium' });
+    const sent = copySize(width, height, box);
+    const copy = pixels && sent.width === size.width && sent.height === size.height
+      ? await createImageBitmap(pixels)
+      : await createImageBitmap(pixels ?? full!, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'medium' });
     if (signal.aborted) {
       copy.close();
       signal.throwIfAborted();
